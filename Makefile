@@ -1,0 +1,38 @@
+# make deps   installs what the build and the tests need (as root, idempotent)
+# make        builds build/sfx.exe, build/mksfx and the test programs
+# make test   deps, build, every test through ctest
+# make demo   deps, build, a finished file from a sample folder, run under Wine
+BUILD := build
+HOST := $(BUILD)/host
+WIN := $(BUILD)/win
+JOBS := $(shell nproc)
+
+.PHONY: all deps build test demo fuzz bench clean
+
+all: build
+
+deps:
+	./tools/install-deps.sh
+
+build:
+	cmake -S . -B $(HOST) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(HOST) -j $(JOBS)
+	cmake -S . -B $(WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw32.cmake \
+	      -DHOST_BUILD_DIR=$(abspath $(HOST)) -DTOP_BUILD_DIR=$(abspath $(BUILD)) >/dev/null
+	cmake --build $(WIN) -j $(JOBS)
+	./tests/harness/check-imports $(BUILD)/sfx.exe
+
+test: deps build
+	cd $(WIN) && ctest --output-on-failure -j $(JOBS)
+
+demo: deps build
+	./tools/demo.sh $(BUILD)
+
+fuzz: deps build
+	./tools/fuzz.sh $(BUILD) 600
+
+bench: deps build
+	./tools/bench.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

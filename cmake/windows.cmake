@@ -1,0 +1,46 @@
+# The Windows tree.
+set(HOST_BUILD_DIR "" CACHE PATH "the host tree, with the packer and the builder")
+if(NOT HOST_BUILD_DIR)
+    message(FATAL_ERROR "HOST_BUILD_DIR must name the host build tree")
+endif()
+set(TOP_BUILD_DIR "${CMAKE_BINARY_DIR}/.." CACHE PATH "build/ with sfx.exe and mksfx")
+set(WINE_RUN ${CMAKE_SOURCE_DIR}/tests/harness/wine-run)
+
+# The program's sources. Stand-ins fill the places of areas not built yet.
+file(GLOB SFX_SOURCES CONFIGURE_DEPENDS
+     ${CMAKE_SOURCE_DIR}/src/codec/*.cpp
+     ${CMAKE_SOURCE_DIR}/src/core/*.cpp
+     ${CMAKE_SOURCE_DIR}/src/ui/*.cpp
+     ${CMAKE_SOURCE_DIR}/src/standins/*.cpp)
+list(FILTER SFX_SOURCES EXCLUDE REGEX "/core/crt\\.cpp$")
+include(${CMAKE_SOURCE_DIR}/src/data/data.cmake OPTIONAL RESULT_VARIABLE DATA_RULES)
+list(APPEND SFX_SOURCES ${SFX_GENERATED_SOURCES})
+
+set(SFX_COMPILE_OPTIONS -Os -Wall -Wextra -Wno-missing-field-initializers -fno-exceptions -fno-rtti
+    -fno-asynchronous-unwind-tables -fno-stack-protector -fno-builtin)
+
+# The extractor: no C runtime, entry point StartProgram itself, a small stack.
+add_executable(sfx WIN32 ${SFX_SOURCES} ${CMAKE_SOURCE_DIR}/src/core/crt.cpp)
+target_include_directories(sfx PRIVATE ${CMAKE_SOURCE_DIR}/src ${SFX_GENERATED_INCLUDE})
+target_compile_options(sfx PRIVATE ${SFX_COMPILE_OPTIONS} -ffreestanding)
+target_link_options(sfx PRIVATE -nostdlib -nostartfiles -mwindows -s
+    -Wl,-e,_StartProgram@0 "SHELL:-Xlinker --stack -Xlinker 32000,4096"
+    "SHELL:-Xlinker --heap -Xlinker 32000,4096")
+target_link_libraries(sfx PRIVATE kernel32 user32 gdi32 advapi32 gcc)
+set_target_properties(sfx PROPERTIES OUTPUT_NAME sfx SUFFIX .exe)
+add_custom_command(TARGET sfx POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:sfx> ${TOP_BUILD_DIR}/sfx.exe)
+
+# The same code as a library for the Windows test programs.
+add_library(sfxlib STATIC ${SFX_SOURCES})
+target_include_directories(sfxlib PUBLIC ${CMAKE_SOURCE_DIR}/src ${SFX_GENERATED_INCLUDE})
+target_compile_options(sfxlib PRIVATE ${SFX_COMPILE_OPTIONS})
+target_link_libraries(sfxlib PUBLIC kernel32 user32 gdi32 advapi32)
+
+# GoogleTest for the Windows target.
+set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+enable_testing()
+include(${CMAKE_SOURCE_DIR}/tests/tests.cmake)

@@ -1,0 +1,46 @@
+# Test registration, included by the Windows tree. Each folder under tests/
+# adds its own tests in a tests.cmake of its own.
+#
+# Every test has a time limit. Windows programs and end-to-end scripts run
+# through tests/harness/wine-run, which gives each test a private Wine prefix
+# and Xvfb display, ends both by id afterwards, and stops the test itself a
+# little before ctest's own limit so that its clean-up always runs.
+set(TEST_TIME_LIMIT 300)
+set(TEST_ENVIRONMENT
+    OMBRIX_BUILD=${TOP_BUILD_DIR}
+    OMBRIX_WIN_BUILD=${CMAKE_BINARY_DIR}
+    OMBRIX_HOST_BUILD=${HOST_BUILD_DIR}
+    OMBRIX_SOURCE=${CMAKE_SOURCE_DIR}
+    OMBRIX_TIMEOUT=270)
+
+# A GoogleTest program for the Windows target, linked with the extractor's
+# code, run under Wine as one test.
+function(add_win_gtest name)
+    add_executable(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE sfxlib GTest::gtest_main)
+    target_link_options(${name} PRIVATE -static)
+    add_dependencies(${name} sfx)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${TEST_TIME_LIMIT}
+                         ENVIRONMENT "${TEST_ENVIRONMENT}")
+endfunction()
+
+# A test run on the host inside a private Wine prefix and display: a shell or
+# Python script that starts Windows programs with `wine`.
+function(add_session_test name)
+    add_test(NAME ${name} COMMAND ${WINE_RUN} ${ARGN})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${TEST_TIME_LIMIT}
+                         ENVIRONMENT "${TEST_ENVIRONMENT}")
+endfunction()
+
+# A test run on the host alone.
+function(add_host_test name)
+    add_test(NAME ${name} COMMAND ${ARGN})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${TEST_TIME_LIMIT}
+                         ENVIRONMENT "${TEST_ENVIRONMENT}")
+endfunction()
+
+file(GLOB TEST_PARTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*/tests.cmake)
+foreach(part ${TEST_PARTS})
+    include(${part})
+endforeach()
