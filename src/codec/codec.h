@@ -1,0 +1,27 @@
+// Decompression and checksums: CRC-32, the Deflate decoder and the
+// traditional ZIP decryption.
+#ifndef OMBRIX_CODEC_CODEC_H
+#define OMBRIX_CODEC_CODEC_H
+
+#include "core/state.h"
+
+// Results of the decoding routines.
+enum {
+    DECODE_OK = 0,
+    DECODE_BAD_DATA = 1,
+    DECODE_BAD_BLOCK = 2,
+};
+
+// Fills CrcByteTable with the reflected CRC-32 of polynomial 0xEDB88320.
+void FillCrcByteTable(void);
+// Runs CrcRegister over `count` bytes; no complement at either end.
+void AccumulateCrc(const BYTE *bytes, DWORD count);
+
+// Decodes one raw Deflate stream from FetchInputByte into the window and on
+// through WriteOutputChunk. In memory mode (MemoryTarget set) the caller sets
+// InputCursor and InputLeft to the packed block, OutputCursor to its target
+// block and OutputLimit just behind that block's last byte; the decoder
+// never writes at or past OutputLimit.
+int ExpandStream(void);
+
+#endif
