@@ -241,8 +241,8 @@ void ExtractTest::UseArchive(const Bytes &archive, const Bytes &prefix)
 {
     Bytes file = prefix;
     file.insert(file.end(), archive.begin(), archive.end());
-    WriteFileBytes(Archive, file);
     ReleaseIoResources();
+    WriteFileBytes(Archive, file);
     lstrcpyA(State.OwnPath, Archive.c_str());
     ConfigBlock.ArchiveStart = (DWORD)prefix.size();
     ASSERT_EQ(RunGuarded([] { PrepareArchive(); }), 0);
