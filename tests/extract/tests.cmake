@@ -4,7 +4,8 @@
 add_executable(extract_tests
     ${CMAKE_CURRENT_LIST_DIR}/fixture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/paths_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/walk_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/walk_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/output_test.cpp)
 target_link_libraries(extract_tests PRIVATE sfxlib GTest::gtest_main)
 target_link_options(extract_tests PRIVATE -static)
 add_dependencies(extract_tests sfx)
