@@ -1,0 +1,3 @@
+# The packed data, the builder and the extractor's image, checked on the host.
+add_host_test(data_layouts python3 ${CMAKE_CURRENT_LIST_DIR}/layout_test.py)
+add_host_test(mksfx_builder python3 ${CMAKE_CURRENT_LIST_DIR}/mksfx_test.py)
