@@ -19,7 +19,7 @@
 // - The keys always move on with the decrypted byte, never the stored one.
 // - Password characters enter as their unsigned byte values, exactly as
 //   typed: no case folding, no code page conversion.
-#include "codec/cipher.h"
+#include "codec/codec.h"
 
 #include "core/recovery.h"
 

@@ -19,6 +19,7 @@ enum {
     MSG_AUTO = 9,
     MSG_OLD_WINDOWS = 10,
     MSG_ABORT_QUESTION = 11,
+    MSG_UNSAFE_NAME = 12,
     MSG_UNZIP_ABORTED = 13,
     MSG_OVERWRITE_QUESTION = 16,
     MSG_NO_FOLDER = 17,
@@ -49,6 +50,11 @@ enum {
 // Unpacks the stored table into LoadedMessages. Every failure ends in
 // ReportHeaderCorrupt.
 void LoadMessageTable(void);
+
+// The steps of LoadMessageTable for any stored table: `packed` holds
+// `packedLength` bytes of raw Deflate, whose first `textLength` bytes
+// unpacked are the texts. LoadMessageTable passes the program's own.
+void LoadPackedMessageTable(const BYTE *packed, DWORD packedLength, DWORD textLength);
 
 // The entry with `index` in the loaded table: a NUL-terminated ANSI text, or
 // for MSG_MAIN_DIALOG the dialog template. No range test.

@@ -3,10 +3,11 @@
 
 Makes archives with `zip -P` (files, a pipe in and out, a named pipe read
 with -FI) and `7z -mem=ZipCrypto`, stored and deflated, and lists each
-encrypted entry for the CipherArchives test of crypt_tests.exe, which
-decrypts every entry with the program's routines and writes the data out.
-Here the data is compared with the original files: stored data byte for
-byte, deflated data after inflating it with zlib.
+encrypted entry for the CipherArchives test of crypt_tests.exe. That test
+decrypts every entry twice with the program's routines, in irregular pieces
+and through the byte source whose refills decrypt in place, and writes the
+data out. Here the data is compared with the original files: stored data
+byte for byte, deflated data after inflating it with zlib.
 """
 import binascii
 import os
@@ -154,12 +155,14 @@ def main():
 
     failures = 0
     for output, method, original, archive, name in expected:
-        data = open(output, "rb").read()
-        if method == 8:
-            data = zlib.decompressobj(-15).decompress(data)
-        if data != original:
-            print("%s %s: decrypted data differs" % (archive, name), file=sys.stderr)
-            failures += 1
+        for way in ("pieces", "fetched"):
+            data = open(output + "." + way, "rb").read()
+            if method == 8:
+                data = zlib.decompressobj(-15).decompress(data)
+            if data != original:
+                print("%s %s: data decrypted in %s differs" % (archive, name, way),
+                      file=sys.stderr)
+                failures += 1
     print("%d entries of %d archives decrypted, %d wrong" % (len(expected), len(archives),
                                                               failures))
     return 1 if failures else 0

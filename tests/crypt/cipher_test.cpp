@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/cipher.h"
+#include "codec/codec.h"
 #include "core/recovery.h"
 #include "test_support.h"
 
@@ -225,7 +225,7 @@ TEST(CipherArchives, DecryptEntriesOfOtherArchivers)
     const char *manifest = std::getenv("OMBRIX_CRYPT_MANIFEST");
     if (manifest == nullptr)
         GTEST_SKIP() << "run by cipher_archives.py";
-    FillTestCrcTable();
+    PrepareTestState();
     std::vector<ArchiveCase> cases = ReadManifest(manifest);
     ASSERT_FALSE(cases.empty());
     for (const ArchiveCase &c : cases)

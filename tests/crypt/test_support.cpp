@@ -7,7 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "codec/cipher.h"
+#include "codec/codec.h"
+#include "core/input.h"
 #include "core/messages.h"
 #include "core/recovery.h"
 
@@ -73,6 +74,21 @@ void CALLBACK AnswerMessageBox(HWND, UINT, UINT_PTR, DWORD)
 
 } // namespace
 
+void PrepareTestState()
+{
+    static BYTE inputBuffer[SIZE_IO_BUFFER];
+    static BYTE outputChunk[SIZE_IO_BUFFER];
+    static BYTE window[SIZE_WINDOW_BLOCK];
+    static char messageBuffer[SIZE_MESSAGE_BUFFER];
+    FillTestCrcTable();
+    State.InputBuffer = inputBuffer;
+    State.OutputChunk = outputChunk;
+    State.DecodeWindow = window;
+    State.MessageBuffer = messageBuffer;
+    if (State.LoadedMessages == nullptr)
+        LoadMessageTable();
+}
+
 void FillTestCrcTable()
 {
     for (unsigned int n = 0; n < 256; n++) {
@@ -121,9 +137,7 @@ std::vector<unsigned char> ReadFileBytes(const std::string &path)
 
 FatalOutcome RunExpectingFatal(void (*action)())
 {
-    static char messageBuffer[SIZE_MESSAGE_BUFFER];
-    if (State.MessageBuffer == nullptr)
-        State.MessageBuffer = messageBuffer;
+    PrepareTestState();
     CapturedText.clear();
     FatalOutcome outcome;
     UINT_PTR timer = SetTimer(nullptr, 0, 50, AnswerMessageBox);
@@ -205,7 +219,20 @@ void DecryptArchiveCase(const ArchiveCase &c)
         data.insert(data.end(), buffer, buffer + count);
         State.CurrentHeader.CompressedSize -= count;
     }
-    WriteFileBytes(c.output, data);
+    WriteFileBytes(c.output + ".pieces", data);
+
+    // Once more through the byte source, whose refills decrypt in place.
+    State.CurrentHeader.CompressedSize = c.compressedSize;
+    _llseek(State.ArchiveHandle, c.dataOffset, FILE_BEGIN);
+    ASSERT_EQ(CheckEntryPassword(), 1);
+    State.Encrypted = 1;
+    State.InputLeft = 0;
+    data.clear();
+    while (FetchInputByte(&State.FetchedByte) != 0)
+        data.push_back((unsigned char)State.FetchedByte);
+    State.Encrypted = 0;
+    EXPECT_EQ(State.CurrentHeader.CompressedSize, 0u);
+    WriteFileBytes(c.output + ".fetched", data);
     _lclose(State.ArchiveHandle);
     State.ArchiveHandle = 0;
     State.EnteredPassword = nullptr;

@@ -7,6 +7,9 @@
 
 #include "core/state.h"
 
+// The buffers of set-up, the CRC table and the message table, as the
+// program has them when it runs.
+void PrepareTestState();
 // Fills State.CrcByteTable with a table computed here.
 void FillTestCrcTable();
 

@@ -1,5 +1,6 @@
 # The traditional ZIP decryption and the password dialog.
 add_win_gtest(crypt_tests
     ${CMAKE_CURRENT_LIST_DIR}/cipher_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/password_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_support.cpp)
 add_session_test(crypt_archives python3 ${CMAKE_CURRENT_LIST_DIR}/cipher_archives.py)
