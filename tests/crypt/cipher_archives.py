@@ -9,7 +9,6 @@ and through the byte source whose refills decrypt in place, and writes the
 data out. Here the data is compared with the original files: stored data
 byte for byte, deflated data after inflating it with zlib.
 """
-import binascii
 import os
 import random
 import struct
@@ -19,37 +18,15 @@ import tempfile
 import zipfile
 import zlib
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from zipcrypto_check import decrypted_header  # noqa: E402
+
 BUILD = os.environ["OMBRIX_WIN_BUILD"]
 TEST_PROGRAM = os.path.join(BUILD, "crypt_tests.exe")
 
 
 def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
-
-
-def crc_step(crc, byte):
-    return binascii.crc32(bytes([byte]), crc ^ 0xFFFFFFFF) ^ 0xFFFFFFFF
-
-
-def decrypted_header(password, header):
-    """The encryption header decrypted with `password` (a checker's own)."""
-    k0, k1, k2 = 0x12345678, 0x23456789, 0x34567890
-
-    def update(b):
-        nonlocal k0, k1, k2
-        k0 = crc_step(k0, b)
-        k1 = ((k1 + (k0 & 0xFF)) * 134775813 + 1) & 0xFFFFFFFF
-        k2 = crc_step(k2, k1 >> 24)
-
-    for b in password:
-        update(b)
-    out = bytearray()
-    for c in header:
-        t = (k2 | 2) & 0xFFFF
-        p = c ^ (((t * (t ^ 1)) & 0xFFFF) >> 8)
-        out.append(p)
-        update(p)
-    return bytes(out)
 
 
 def make_inputs(folder):
