@@ -57,6 +57,8 @@ struct BuildRequest {
     std::optional<uint32_t> totalSize;
     std::optional<uint32_t> stubCrc;
 
+    bool primeOnly = false;        // --prime: only prime the extractor named
+
     // Encryption of the entries: with a password, every file entry, or those
     // whose names match one of `encryptOnly`; OPT_ENCRYPTED is set unless
     // `encryptedFlagClear` (tests) keeps it clear.
