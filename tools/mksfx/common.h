@@ -56,6 +56,15 @@ struct BuildRequest {
     std::optional<uint32_t> endRecordOffset;
     std::optional<uint32_t> totalSize;
     std::optional<uint32_t> stubCrc;
+
+    bool primeOnly = false;        // --prime: only prime the extractor named
+
+    // Encryption of the entries: with a password, every file entry, or those
+    // whose names match one of `encryptOnly`; OPT_ENCRYPTED is set unless
+    // `encryptedFlagClear` (tests) keeps it clear.
+    std::optional<std::string> password;
+    std::vector<std::string> encryptOnly;
+    bool encryptedFlagClear = false;
 };
 
 // Little-endian access to byte buffers.

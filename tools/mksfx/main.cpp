@@ -68,6 +68,12 @@ int main(int argc, char **argv)
             }
             operands.push_back(word);
         }
+        if (request.primeOnly) {
+            if (operands.size() != 1)
+                throw BuildError("--prime takes one FILE (see --help)");
+            PrimeExtractor(operands[0]);
+            return 0;
+        }
         if (operands.size() != 2)
             throw BuildError("expected OUTPUT.exe and INPUT (see --help)");
         request.outputPath = operands[0];

@@ -94,6 +94,8 @@ static OptionRegistration BasicOptions({
      }},
     {"--total-size", "N", "(tests) store N as TotalUncompressedSize",
      [](BuildRequest &r, const std::string &v) { r.totalSize = ParseUnsigned("--total-size", v); }},
+    {"--prime", "", "(build) mksfx --prime FILE: store FILE's entry point in its own block",
+     [](BuildRequest &r, const std::string &) { r.primeOnly = true; }},
     {"--stub-crc", "HEX", "(tests) store HEX as StubCrc instead of the computed CRC",
      [](BuildRequest &r, const std::string &v) { r.stubCrc = ParseUnsigned("--stub-crc", v, 16); }},
 });
