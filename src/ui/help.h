@@ -2,13 +2,13 @@
 #ifndef OMBRIX_UI_HELP_H
 #define OMBRIX_UI_HELP_H
 
-#include <windows.h>
+#include "core/state.h"
 
 enum {
     // The archiver's command: the kept part of the registry value (at most
     // SIZE_MAX_PATH characters), one added blank, OwnPath in two double
     // quotes, and the NUL.
-    SIZE_ARCHIVER_COMMAND = 260 + 1 + 1 + 260 + 1 + 1,
+    SIZE_ARCHIVER_COMMAND = SIZE_MAX_PATH + 1 + 1 + SIZE_MAX_PATH + 1 + 1,
 };
 
 // Shows the help text, with the program's file name, in a message box owned
