@@ -204,6 +204,15 @@ class ExtractE2E(unittest.TestCase):
         self.assertEqual(run.files, 9)
         self.assert_tree_equal(tree, self.out)
 
+    def test_finished_file_unzips_itself_in_automatic_mode(self):
+        # The real program: start-up, set-up, the main dialog's Unzip command
+        # posted by automatic mode, the run, and the dialog closing after it.
+        tree = self.make_tree()
+        finished = self.make_sfx(tree, "--auto", "--folder", wine_path(self.out))
+        done = subprocess.run(["wine", finished], capture_output=True, timeout=200)
+        self.assertEqual(done.returncode, 0)
+        self.assert_tree_equal(tree, self.out)
+
     def zip_with(self, tool, tree):
         archive = os.path.join(self.root, "made.zip")
         if tool == "zip":
