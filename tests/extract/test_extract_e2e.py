@@ -290,6 +290,21 @@ class ExtractE2E(unittest.TestCase):
         self.assertEqual(run.result, 2)
         self.assertFalse(os.path.exists(os.path.join(self.out, "b.txt")))
 
+    def test_info_zip_encrypted_archive(self):
+        tree = self.make_tree(high_bytes=False)
+        archive = os.path.join(self.root, "secret.zip")
+        subprocess.run(["zip", "-q", "-r", "-X", "-P", "s3cret", archive, "."], cwd=tree,
+                       check=True, capture_output=True, timeout=120)
+        finished = self.make_sfx(archive)
+        run = self.run_extraction(finished, None, "--password", "s3cret")
+        self.assertEqual((run.boxes, run.result), ([], 0))
+        self.assert_tree_equal(tree, self.out)
+        for options, text in ((["--password", "wrong"], "Incorrect password specified"),
+                              ([], "No password specified")):
+            with self.subTest(text=text):
+                run = self.run_extraction(finished, None, "--overwrite", *options)
+                self.assertEqual((run.boxes, run.result), ([text], 2))
+
     # ---- the walk's edge cases ---------------------------------------------
 
     def test_folder_entry_central_headers_and_comment(self):
