@@ -262,7 +262,8 @@ class ExtractE2E(unittest.TestCase):
 
     def test_streamed_python_zipfile_is_refused_at_its_data(self):
         # Written to a pipe, zipfile puts the sizes only behind the data; the
-        # walk takes them from the local header, so the run cannot go on.
+        # walk takes them from the local header, so it refuses the entry
+        # before making a file for it.
         class Pipe:
             def __init__(self):
                 self.data = bytearray()
@@ -287,8 +288,8 @@ class ExtractE2E(unittest.TestCase):
         self.assertEqual(struct.unpack_from("<H", pipe.data, 6)[0] & 8, 8)
         run = self.run_extraction(self.sfx_from_zip(bytes(pipe.data)))
         self.assertEqual(run.boxes, [BAD_HEADER])
-        self.assertEqual(run.result, 2)
-        self.assertFalse(os.path.exists(os.path.join(self.out, "b.txt")))
+        self.assertEqual((run.result, run.files), (2, 0))
+        self.assertFalse(os.path.exists(os.path.join(self.out, "a.txt")))
 
     def test_info_zip_encrypted_archive(self):
         tree = self.make_tree(high_bytes=False)
