@@ -12,6 +12,11 @@ enum {
     DECODE_BAD_BLOCK = 2,
 };
 
+// The fixed text of the one failure the codec reports itself.
+extern const char TEXT_NO_MEMORY[]; // "not enough memory"
+
+// The CRC-32 table value of one byte value (0 to 255).
+DWORD DeriveCrcEntry(DWORD value);
 // Fills CrcByteTable with the reflected CRC-32 of polynomial 0xEDB88320.
 void FillCrcByteTable(void);
 // Runs CrcRegister over `count` bytes; no complement at either end.

@@ -50,6 +50,11 @@ enum {
 // ReportHeaderCorrupt.
 void LoadMessageTable(void);
 
+// The steps of LoadMessageTable for any stored table: `packed` holds
+// `packedLength` bytes of raw Deflate, whose first `textLength` bytes
+// unpacked are the texts. LoadMessageTable passes the program's own.
+void LoadPackedMessageTable(const BYTE *packed, DWORD packedLength, DWORD textLength);
+
 // The entry with `index` in the loaded table: a NUL-terminated ANSI text, or
 // for MSG_MAIN_DIALOG the dialog template. No range test.
 const char *LookUpMessage(DWORD index);

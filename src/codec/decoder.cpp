@@ -1,0 +1,569 @@
+// The Deflate decoder: one raw stream (blocks only, no zlib or gzip wrapper)
+// from the byte source into the 32 KB window and on to the chunk sink.
+//
+// Input arrives one byte per call of FetchInputByte, only when a field or a
+// lookup needs it, and enters a bit reservoir above the bits it still holds:
+// the next bit is always bit 0. A field of n bits (n at most 16) is fetched
+// with the fewest whole bytes, so the reservoir never holds more than 23
+// bits and nothing is ever pushed back.
+//
+// Format notes:
+// - Table lookups read ahead: they ask for the full lookup bits even when
+//   the code they find is shorter, so the last code of a valid stream may be
+//   looked up with bits from beyond the end of the data. When the byte
+//   source has nothing left, a filler byte enters the reservoir instead (its
+//   value never matters). Filler bits may be looked at, never used: every
+//   drop checks that the reservoir still holds at least the filler bits, so
+//   a truncated stream ends as bad data, and a valid stream whose end falls
+//   inside the lookahead decodes in full.
+// - A distance is not checked against the bytes produced so far: one that
+//   reaches before the stream's start copies what the window held there.
+// - The window is drained when it fills and at the end of the stream, in
+//   pieces that complete the chunk in OutputChunk; in memory mode the bytes
+//   go on into the caller's block, which is never written at or past
+//   OutputLimit.
+#include "codec/codec.h"
+#include "codec/tables.h"
+#include "core/input.h"
+#include "core/output.h"
+
+// Sizes and limits of the format.
+enum {
+    SIZE_FIXED_LITLEN_CODES = 288,   // the fixed code covers symbols 0 to 287
+    SIZE_FIXED_DISTANCE_CODES = 30,  // distance codes 0 to 29 (30 and 31 invalid)
+    SIZE_MAX_LITLEN_CODES = 286,     // HLIT + 257 at most
+    SIZE_MAX_DISTANCE_CODES = 30,    // HDIST + 1 at most
+    SIZE_CODE_LENGTH_CODES = 19,     // the code-length alphabet
+    SIZE_MIN_LITLEN_CODES = 257,     // HLIT counts from here
+    SIZE_MIN_DISTANCE_CODES = 1,     // HDIST counts from here
+    SIZE_MIN_CODE_LENGTH_CODES = 4,  // HCLEN counts from here
+    SIZE_WINDOW_MASK = SIZE_WINDOW - 1,
+    SIZE_WORD_MASK = 0xFFFF,         // a stored block's LEN and NLEN
+};
+
+// Widths in bits of the header fields.
+enum {
+    BITS_LAST_BLOCK = 1,
+    BITS_BLOCK_TYPE = 2,
+    BITS_STORED_LENGTH = 16,
+    BITS_BYTE = 8,
+    BITS_BYTE_ALIGN = 7,             // mask of the bits past a byte boundary
+    BITS_HLIT = 5,
+    BITS_HDIST = 5,
+    BITS_HCLEN = 4,
+    BITS_CODE_LENGTH = 3,
+    BITS_REPEAT_PREVIOUS = 2,        // symbol 16: 3 to 6 copies
+    BITS_REPEAT_SHORT_ZEROS = 3,     // symbol 17: 3 to 10 zeros
+    BITS_REPEAT_LONG_ZEROS = 7,      // symbol 18: 11 to 138 zeros
+};
+
+// The code-length symbols, and the repeats they stand for.
+enum {
+    CODE_LENGTH_REPEAT_PREVIOUS = 16,
+    CODE_LENGTH_REPEAT_SHORT_ZEROS = 17,
+    CODE_LENGTH_REPEAT_LONG_ZEROS = 18,
+    REPEAT_PREVIOUS_BASE = 3,
+    REPEAT_SHORT_ZEROS_BASE = 3,
+    REPEAT_LONG_ZEROS_BASE = 11,
+};
+
+// Fixed literal/length code lengths, by symbol range.
+enum {
+    FIXED_LAST_8_BIT_LOW = 143,  // 0 to 143: 8 bits
+    FIXED_LAST_9_BIT = 255,      // 144 to 255: 9 bits
+    FIXED_LAST_7_BIT = 279,      // 256 to 279: 7 bits; 280 to 287: 8 bits
+    FIXED_LENGTH_7 = 7,
+    FIXED_LENGTH_8 = 8,
+    FIXED_LENGTH_9 = 9,
+    FIXED_DISTANCE_LENGTH = 5,
+};
+
+// Lookup bits asked of the table builder, which clamps them to each code.
+enum {
+    LOOKUP_BITS_LITLEN = 9,
+    LOOKUP_BITS_DISTANCE = 6,
+    LOOKUP_BITS_FIXED_LITLEN = 7,
+    LOOKUP_BITS_FIXED_DISTANCE = 5,
+    LOOKUP_BITS_CODE_LENGTHS = 7,
+};
+
+// Block types.
+enum {
+    BLOCK_STORED = 0,
+    BLOCK_FIXED = 1,
+    BLOCK_DYNAMIC = 2,
+};
+
+static const WORD LowBitMasks[SIZE_MAX_CODE_LENGTH + 1] = {
+    0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F, 0x00FF,
+    0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF,
+};
+
+// The order in which a dynamic block stores the code-length code's lengths.
+static const WORD CodeLengthOrder[SIZE_CODE_LENGTH_CODES] = {
+    16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15,
+};
+
+// Symbols 257 to 287. The last two are placeholders so that the fixed code
+// can be built over all 288 symbols: their kind CODE_INVALID makes them bad
+// data when met.
+static const WORD LengthCodeBases[SIZE_FIXED_LITLEN_CODES - SIZE_MIN_LITLEN_CODES] = {
+    3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31,
+    35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 0, 0,
+};
+static const WORD LengthCodeExtras[SIZE_FIXED_LITLEN_CODES - SIZE_MIN_LITLEN_CODES] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
+    3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, CODE_INVALID, CODE_INVALID,
+};
+
+static const WORD DistanceCodeBases[SIZE_MAX_DISTANCE_CODES] = {
+    1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193,
+    257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577,
+};
+static const WORD DistanceCodeExtras[SIZE_MAX_DISTANCE_CODES] = {
+    0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6,
+    7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13,
+};
+
+// Filler bits taken since the stream began: 8 for each filler byte.
+static DWORD FillerBits;
+
+// The tables of the block being decoded. They are normally released before
+// the block's routine returns; when a fatal error or the user's abort leaves
+// the decoder through the recovery point, the next stream releases them.
+enum { HELD_LITLEN = 0, HELD_DISTANCE = 1, HELD_COUNT = 2 };
+static DecodingTable *HeldTables[HELD_COUNT];
+
+static void ReleaseHeldTables(void)
+{
+    for (int slot = 0; slot < HELD_COUNT; slot++) {
+        FreeDecodingTables(HeldTables[slot]);
+        HeldTables[slot] = 0;
+    }
+}
+
+// Releases the block's tables and passes its result on.
+static int EndBlock(int result)
+{
+    ReleaseHeldTables();
+    return result;
+}
+
+// The decoder's position in the input, kept in locals (and registers) while
+// a routine runs and stored back in State between routines.
+struct BitCursor {
+    DWORD Reservoir;  // bits not yet used, the next one in bit 0
+    DWORD Bits;       // valid bits in Reservoir, at most 23
+    DWORD FillerBits; // of those, bits that came from filler bytes
+};
+
+static inline void LoadBits(BitCursor &in)
+{
+    in.Reservoir = State.BitReservoir;
+    in.Bits = State.ReservoirBits;
+    in.FillerBits = FillerBits;
+}
+
+static inline void StoreBits(const BitCursor &in)
+{
+    State.BitReservoir = in.Reservoir;
+    State.ReservoirBits = (WORD)in.Bits;
+    FillerBits = in.FillerBits;
+}
+
+// Makes sure the reservoir holds `count` bits (at most 16). At the end of
+// the input a filler byte enters in place of a real one: FetchedByte keeps
+// its old value, which is as good as any.
+static inline void HaveBits(BitCursor &in, DWORD count)
+{
+    while (in.Bits < count) {
+        if (FetchInputByte(&State.FetchedByte) == 0)
+            in.FillerBits += BITS_BYTE;
+        in.Reservoir |= (DWORD)State.FetchedByte << in.Bits;
+        in.Bits += BITS_BYTE;
+    }
+}
+
+static inline DWORD PeekBits(const BitCursor &in, DWORD count)
+{
+    return in.Reservoir & LowBitMasks[count];
+}
+
+// Uses `count` bits. Answers 0 when that would use a filler bit: the
+// stream needs more data than there is.
+static inline int DropBits(BitCursor &in, DWORD count)
+{
+    in.Reservoir >>= count;
+    in.Bits -= count;
+    return in.Bits >= in.FillerBits;
+}
+
+// Takes one field of `count` bits into `value`; 0 when the data ran out.
+static inline int TakeBits(BitCursor &in, DWORD count, DWORD &value)
+{
+    HaveBits(in, count);
+    value = PeekBits(in, count);
+    return DropBits(in, count);
+}
+
+// Passes the first `count` bytes of the window to the output: into the
+// chunk, calling the sink whenever it is full. In memory mode the sink only
+// starts a new chunk, so the bytes land one after the other in the caller's
+// block; a piece that would pass the block's end is cut at it, and the
+// stream fails.
+static int DrainWindow(DWORD count)
+{
+    const BYTE *from = State.DecodeWindow;
+    while (count != 0) {
+        DWORD piece = SIZE_CHUNK - State.ChunkFill;
+        if (piece > count)
+            piece = count;
+        int overflow = 0;
+        if (State.MemoryTarget) {
+            DWORD room = (DWORD)(State.OutputLimit - State.OutputCursor);
+            if (piece > room) {
+                piece = room;
+                overflow = 1;
+            }
+        }
+        CopyRange(State.OutputCursor, from, piece);
+        State.OutputCursor += piece;
+        State.ChunkFill += piece;
+        from += piece;
+        count -= piece;
+        if (overflow)
+            return DECODE_BAD_DATA;
+        if (State.ChunkFill == SIZE_CHUNK)
+            WriteOutputChunk();
+    }
+    return DECODE_OK;
+}
+
+// Follows links from a first-level entry down to the entry of the code and
+// uses the code's bits. Answers the entry, or null for a pattern that no
+// symbol takes and for data that ran out.
+static inline const DecodingEntry *DecodeCode(BitCursor &in, const DecodingTable *table,
+                                              DWORD lookupBits)
+{
+    HaveBits(in, lookupBits);
+    const DecodingEntry *entry = table + PeekBits(in, lookupBits);
+    while (entry->SymbolKind > CODE_LITERAL) {
+        if (entry->SymbolKind == CODE_INVALID)
+            return 0;
+        if (!DropBits(in, entry->DropBits))
+            return 0;
+        DWORD width = entry->SymbolKind - CODE_LINK;
+        HaveBits(in, width);
+        entry = entry->SubTable + PeekBits(in, width);
+    }
+    if (!DropBits(in, entry->DropBits))
+        return 0;
+    return entry;
+}
+
+// Decodes the codes of one Huffman block into the window, up to its
+// end-of-block code.
+//
+// Format notes: a copy may overlap the bytes it writes (distance below the
+// length); bytes move one at a time, so the overlap repeats what was just
+// written. Each pass of a copy stops at the window's end on either side,
+// so no byte needs a wrap test; a source that reaches the end goes on from
+// position 0 in the next pass.
+static int DecodeSymbols(const DecodingTable *litTable, const DecodingTable *distTable,
+                         int litBits, int distBits)
+{
+    BitCursor in;
+    LoadBits(in);
+    BYTE *window = State.DecodeWindow;
+    DWORD fill = State.WindowFill; // next position in the window
+
+    for (;;) {
+        const DecodingEntry *entry = DecodeCode(in, litTable, (DWORD)litBits);
+        if (entry == 0)
+            return DECODE_BAD_DATA;
+        DWORD kind = entry->SymbolKind;
+        if (kind == CODE_LITERAL) {
+            window[fill++] = (BYTE)entry->SymbolValue;
+            if (fill == SIZE_WINDOW) {
+                if (DrainWindow(SIZE_WINDOW) != DECODE_OK)
+                    return DECODE_BAD_DATA;
+                fill = 0;
+            }
+            continue;
+        }
+        if (kind == CODE_END_OF_BLOCK) {
+            StoreBits(in);
+            State.WindowFill = (WORD)fill;
+            return DECODE_OK;
+        }
+
+        // A length: its base and `kind` extra bits, 3 to 258.
+        DWORD extra;
+        if (!TakeBits(in, kind, extra))
+            return DECODE_BAD_DATA;
+        DWORD length = entry->SymbolValue + extra;
+
+        // Its distance, 1 to 32,768. A block without distance codes may
+        // hold literals only.
+        if (distTable == 0)
+            return DECODE_BAD_DATA;
+        entry = DecodeCode(in, distTable, (DWORD)distBits);
+        if (entry == 0)
+            return DECODE_BAD_DATA;
+        if (!TakeBits(in, entry->SymbolKind, extra))
+            return DECODE_BAD_DATA;
+        DWORD distance = entry->SymbolValue + extra;
+
+        DWORD from = (fill - distance) & SIZE_WORD_MASK;
+        do {
+            from &= SIZE_WINDOW_MASK;
+            DWORD pass = SIZE_WINDOW - (from > fill ? from : fill);
+            if (pass > length)
+                pass = length;
+            length -= pass;
+            do {
+                window[fill++] = window[from++];
+            } while (--pass != 0);
+            if (fill == SIZE_WINDOW) {
+                if (DrainWindow(SIZE_WINDOW) != DECODE_OK)
+                    return DECODE_BAD_DATA;
+                fill = 0;
+            }
+        } while (length != 0);
+    }
+}
+
+// A stored block: LEN bytes as they are, after the bits up to the next byte
+// boundary.
+//
+// Format notes: the skipped bits' values do not matter. Whole bytes that
+// the reservoir still holds from reading ahead come out first; after them
+// each byte passes through the reservoir as it is fetched. A byte is used
+// (and its filler check made) before it enters the window, so a truncated
+// block never passes a filler byte on.
+static int CopyStoredBlock(void)
+{
+    BitCursor in;
+    LoadBits(in);
+    if (!DropBits(in, in.Bits & BITS_BYTE_ALIGN))
+        return DECODE_BAD_DATA;
+    DWORD length, complement;
+    if (!TakeBits(in, BITS_STORED_LENGTH, length))
+        return DECODE_BAD_DATA;
+    HaveBits(in, BITS_STORED_LENGTH);
+    complement = PeekBits(in, BITS_STORED_LENGTH);
+    if (length != (~complement & SIZE_WORD_MASK))
+        return DECODE_BAD_DATA;
+    if (!DropBits(in, BITS_STORED_LENGTH))
+        return DECODE_BAD_DATA;
+
+    BYTE *window = State.DecodeWindow;
+    DWORD fill = State.WindowFill;
+    while (length-- != 0) {
+        DWORD value;
+        if (!TakeBits(in, BITS_BYTE, value))
+            return DECODE_BAD_DATA;
+        window[fill++] = (BYTE)value;
+        if (fill == SIZE_WINDOW) {
+            if (DrainWindow(SIZE_WINDOW) != DECODE_OK)
+                return DECODE_BAD_DATA;
+            fill = 0;
+        }
+    }
+    StoreBits(in);
+    State.WindowFill = (WORD)fill;
+    return DECODE_OK;
+}
+
+// A block with the fixed codes of the format, built afresh for each block.
+static int DecodeFixedBlock(void)
+{
+    WORD lengths[SIZE_FIXED_LITLEN_CODES];
+    DWORD symbol = 0;
+    for (; symbol <= FIXED_LAST_8_BIT_LOW; symbol++)
+        lengths[symbol] = FIXED_LENGTH_8;
+    for (; symbol <= FIXED_LAST_9_BIT; symbol++)
+        lengths[symbol] = FIXED_LENGTH_9;
+    for (; symbol <= FIXED_LAST_7_BIT; symbol++)
+        lengths[symbol] = FIXED_LENGTH_7;
+    for (; symbol < SIZE_FIXED_LITLEN_CODES; symbol++)
+        lengths[symbol] = FIXED_LENGTH_8;
+
+    int litBits = LOOKUP_BITS_FIXED_LITLEN;
+    int built = BuildDecodingTables(lengths, SIZE_FIXED_LITLEN_CODES, SIZE_MIN_LITLEN_CODES,
+                                    LengthCodeBases, LengthCodeExtras,
+                                    &HeldTables[HELD_LITLEN], &litBits);
+    if (built == BUILD_OVERSUBSCRIBED)
+        return DECODE_BAD_BLOCK;
+    if (built == BUILD_INCOMPLETE)
+        return EndBlock(DECODE_BAD_DATA);
+
+    // 30 of the 32 five-bit codes: the only incomplete code accepted. The
+    // two left over, distance codes 30 and 31, decode as CODE_INVALID.
+    for (symbol = 0; symbol < SIZE_FIXED_DISTANCE_CODES; symbol++)
+        lengths[symbol] = FIXED_DISTANCE_LENGTH;
+    int distBits = LOOKUP_BITS_FIXED_DISTANCE;
+    built = BuildDecodingTables(lengths, SIZE_FIXED_DISTANCE_CODES, 0,
+                                DistanceCodeBases, DistanceCodeExtras,
+                                &HeldTables[HELD_DISTANCE], &distBits);
+    if (built == BUILD_OVERSUBSCRIBED)
+        return EndBlock(DECODE_BAD_BLOCK);
+
+    int result = DecodeSymbols(HeldTables[HELD_LITLEN], HeldTables[HELD_DISTANCE],
+                               litBits, distBits);
+    return EndBlock(result == DECODE_OK ? DECODE_OK : DECODE_BAD_DATA);
+}
+
+// Reads the code lengths of a dynamic block's literal/length and distance
+// codes through its code-length code, into `lengths`.
+//
+// Format notes: a repeat of the previous length (16) as the very first code
+// repeats length 0; a repeat may run on from the literal/length lengths
+// into the distance lengths, but not past the last of them.
+static int ReadCodeLengths(BitCursor &in, const DecodingTable *table, int lookupBits,
+                           WORD *lengths, DWORD total)
+{
+    DWORD position = 0;
+    WORD previous = 0;
+    while (position < total) {
+        const DecodingEntry *entry = DecodeCode(in, table, (DWORD)lookupBits);
+        if (entry == 0 || entry->SymbolKind != CODE_LITERAL)
+            return DECODE_BAD_DATA;
+        DWORD symbol = entry->SymbolValue;
+        if (symbol < CODE_LENGTH_REPEAT_PREVIOUS) {
+            lengths[position++] = (WORD)symbol;
+            previous = (WORD)symbol;
+            continue;
+        }
+        DWORD repeat;
+        WORD value = 0;
+        if (symbol == CODE_LENGTH_REPEAT_PREVIOUS) {
+            if (!TakeBits(in, BITS_REPEAT_PREVIOUS, repeat))
+                return DECODE_BAD_DATA;
+            repeat += REPEAT_PREVIOUS_BASE;
+            value = previous;
+        } else if (symbol == CODE_LENGTH_REPEAT_SHORT_ZEROS) {
+            if (!TakeBits(in, BITS_REPEAT_SHORT_ZEROS, repeat))
+                return DECODE_BAD_DATA;
+            repeat += REPEAT_SHORT_ZEROS_BASE;
+            previous = 0;
+        } else {
+            if (!TakeBits(in, BITS_REPEAT_LONG_ZEROS, repeat))
+                return DECODE_BAD_DATA;
+            repeat += REPEAT_LONG_ZEROS_BASE;
+            previous = 0;
+        }
+        if (repeat > total - position)
+            return DECODE_BAD_DATA;
+        while (repeat-- != 0)
+            lengths[position++] = value;
+    }
+    return DECODE_OK;
+}
+
+// A block that carries its own codes: the counts, the code-length code,
+// the code lengths through it, then the two codes.
+//
+// Format notes: of the incomplete codes only a single 1-bit code passes
+// (the builder reports it complete); a block whose distance lengths are
+// all 0 is allowed and may hold literals only.
+static int DecodeDynamicBlock(void)
+{
+    WORD lengths[SIZE_MAX_LITLEN_CODES + SIZE_MAX_DISTANCE_CODES];
+    BitCursor in;
+    LoadBits(in);
+
+    DWORD litCount, distCount, codeLengthCount;
+    if (!TakeBits(in, BITS_HLIT, litCount) || !TakeBits(in, BITS_HDIST, distCount) ||
+        !TakeBits(in, BITS_HCLEN, codeLengthCount))
+        return DECODE_BAD_DATA;
+    litCount += SIZE_MIN_LITLEN_CODES;
+    distCount += SIZE_MIN_DISTANCE_CODES;
+    codeLengthCount += SIZE_MIN_CODE_LENGTH_CODES;
+    if (litCount > SIZE_MAX_LITLEN_CODES || distCount > SIZE_MAX_DISTANCE_CODES)
+        return DECODE_BAD_DATA;
+
+    DWORD position = 0;
+    for (; position < codeLengthCount; position++) {
+        DWORD length;
+        if (!TakeBits(in, BITS_CODE_LENGTH, length))
+            return DECODE_BAD_DATA;
+        lengths[CodeLengthOrder[position]] = (WORD)length;
+    }
+    for (; position < SIZE_CODE_LENGTH_CODES; position++)
+        lengths[CodeLengthOrder[position]] = 0;
+
+    int codeLengthBits = LOOKUP_BITS_CODE_LENGTHS;
+    int built = BuildDecodingTables(lengths, SIZE_CODE_LENGTH_CODES, SIZE_CODE_LENGTH_CODES,
+                                    0, 0, &HeldTables[HELD_LITLEN], &codeLengthBits);
+    if (built == BUILD_OVERSUBSCRIBED)
+        return DECODE_BAD_BLOCK;
+    if (built == BUILD_INCOMPLETE || HeldTables[HELD_LITLEN] == 0)
+        return EndBlock(DECODE_BAD_DATA);
+    if (ReadCodeLengths(in, HeldTables[HELD_LITLEN], codeLengthBits, lengths,
+                        litCount + distCount) != DECODE_OK)
+        return EndBlock(DECODE_BAD_DATA);
+    ReleaseHeldTables();
+    StoreBits(in);
+
+    int litBits = LOOKUP_BITS_LITLEN;
+    built = BuildDecodingTables(lengths, litCount, SIZE_MIN_LITLEN_CODES,
+                                LengthCodeBases, LengthCodeExtras,
+                                &HeldTables[HELD_LITLEN], &litBits);
+    if (built == BUILD_OVERSUBSCRIBED)
+        return DECODE_BAD_BLOCK;
+    if (built == BUILD_INCOMPLETE || HeldTables[HELD_LITLEN] == 0)
+        return EndBlock(DECODE_BAD_DATA);
+
+    int distBits = LOOKUP_BITS_DISTANCE;
+    built = BuildDecodingTables(lengths + litCount, distCount, 0,
+                                DistanceCodeBases, DistanceCodeExtras,
+                                &HeldTables[HELD_DISTANCE], &distBits);
+    if (built == BUILD_OVERSUBSCRIBED)
+        return EndBlock(DECODE_BAD_BLOCK);
+    if (built == BUILD_INCOMPLETE)
+        return EndBlock(DECODE_BAD_DATA);
+
+    int result = DecodeSymbols(HeldTables[HELD_LITLEN], HeldTables[HELD_DISTANCE],
+                               litBits, distBits);
+    return EndBlock(result == DECODE_OK ? DECODE_OK : DECODE_BAD_DATA);
+}
+
+// One block: its last-block bit into `last`, its type, and its contents.
+static int DispatchBlock(int *last)
+{
+    BitCursor in;
+    LoadBits(in);
+    DWORD lastBit, type;
+    if (!TakeBits(in, BITS_LAST_BLOCK, lastBit) || !TakeBits(in, BITS_BLOCK_TYPE, type))
+        return DECODE_BAD_DATA;
+    *last = (int)lastBit;
+    StoreBits(in);
+    switch (type) {
+    case BLOCK_STORED:
+        return CopyStoredBlock();
+    case BLOCK_FIXED:
+        return DecodeFixedBlock();
+    case BLOCK_DYNAMIC:
+        return DecodeDynamicBlock();
+    default:
+        return DECODE_BAD_BLOCK;
+    }
+}
+
+int ExpandStream(void)
+{
+    // Tables left behind by a stream that a fatal error or an abort ended.
+    ReleaseHeldTables();
+    State.WindowFill = 0;
+    State.BitReservoir = 0;
+    State.ReservoirBits = 0;
+    FillerBits = 0;
+    int last;
+    do {
+        int result = DispatchBlock(&last);
+        if (result != DECODE_OK)
+            return result;
+    } while (last == 0);
+    return DrainWindow(State.WindowFill);
+}

@@ -1,0 +1,96 @@
+// Archive input: the program's own file, names read from it, and the byte
+// source that hands out an entry's compressed data one byte at a time.
+//
+// The byte source reads the archive in refills of at most SIZE_CHUNK bytes
+// and never past the current entry's data: CurrentHeader.CompressedSize
+// counts down what is still to be read, so after the entry's last refill
+// ArchiveHandle stands just behind its data, where the archive walk expects
+// it. The same source also serves a raw Deflate stream held in memory (the
+// memory form, while MemoryTarget is set): the caller points InputCursor at
+// the block and sets InputLeft to its length; nothing is read, decrypted or
+// counted then.
+#include "core/input.h"
+#include "core/recovery.h"
+
+// The result of a byte request.
+enum {
+    FETCH_END = 0,  // no byte: the input has ended
+    FETCH_BYTE = 8, // one byte, zero-extended, in the cell
+};
+
+int OpenOwnFile(void)
+{
+    State.ArchiveHandle = _lopen(State.OwnPath, OF_READ | OF_SHARE_DENY_WRITE);
+    if (State.ArchiveHandle == HFILE_ERROR)
+        ReportHeaderCorrupt();
+    return 0;
+}
+
+// `buffer` holds count + 1 bytes. Neither changes disks nor decrypts.
+void ReadArchiveString(DWORD count, char *buffer)
+{
+    UINT got = _lread(State.ArchiveHandle, buffer, count);
+    if (got != count)
+        ReportReadError(READ_ERROR_ENTRY_NAME);
+    buffer[count] = 0;
+}
+
+// The volume of a spanned set ended after `got` of `want` bytes (0 or
+// more). This is where the reader moves on to the next disk: close this
+// volume, have disk CurrentDisk + 1 put in and open its volume
+// (SwitchToDisk with ExeVolumes); keep the bytes already read, or, when
+// none were, repeat the read on the new volume and answer its count (0 ends
+// the entry's input: CompressedSize becomes 0). Until spanned sets are
+// read, a volume that ends inside an entry is a read error as in a single
+// file.
+static LONG ContinueOnNextDisk(LONG got, LONG want)
+{
+    (void)got;
+    (void)want;
+    ReportReadError(READ_ERROR_ENTRY_DATA);
+}
+
+// An encrypted entry's refill is decrypted here, in place and first to
+// last, before its first byte is delivered: each byte is XORed with the next
+// keystream byte and the keys advance with the decrypted byte. Until the
+// decryption is built, nothing sets Encrypted and the bytes pass as read.
+static void DecryptRefill(BYTE *bytes, LONG count)
+{
+    (void)bytes;
+    (void)count;
+}
+
+// Loads the next piece of the entry's data into InputBuffer; answers the
+// number of bytes loaded, 0 at the end of the entry's data.
+static LONG RefillInput(void)
+{
+    DWORD left = State.CurrentHeader.CompressedSize;
+    if (left == 0) {
+        State.InputLeft = 0;
+        return 0;
+    }
+    LONG want = left < SIZE_CHUNK ? (LONG)left : (LONG)SIZE_CHUNK;
+    LONG got = (LONG)_lread(State.ArchiveHandle, State.InputBuffer, (UINT)want);
+    if (got != want) {
+        if (!State.Spanned || got == HFILE_ERROR)
+            ReportReadError(READ_ERROR_ENTRY_DATA);
+        got = ContinueOnNextDisk(got, want);
+    }
+    State.CurrentHeader.CompressedSize -= (DWORD)got;
+    State.InputCursor = State.InputBuffer;
+    if (State.Encrypted)
+        DecryptRefill(State.InputBuffer, got);
+    State.InputLeft = got;
+    return got;
+}
+
+int FetchInputByte(WORD *cell)
+{
+    if (State.InputLeft <= 0) {
+        if (State.MemoryTarget || RefillInput() == 0)
+            return FETCH_END;
+    }
+    *cell = *State.InputCursor++;
+    State.InputLeft--;
+    return FETCH_BYTE;
+}
