@@ -29,4 +29,9 @@ void AccumulateCrc(const BYTE *bytes, DWORD count);
 // never writes at or past OutputLimit.
 int ExpandStream(void);
 
+// Reads the current entry's 12-byte encryption header from ArchiveHandle,
+// takes it off CompressedSize and tests EnteredPassword against it: 1 when it
+// fits, 0 when it does not or when there is no password (nothing read then).
+int CheckEntryPassword(void);
+
 #endif

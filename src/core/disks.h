@@ -1,13 +1,13 @@
-// Spanned-disk volumes: changing the disk that the archive is read from.
+// Spanned-disk volumes: asking for a disk and opening its volume file.
 #ifndef OMBRIX_CORE_DISKS_H
 #define OMBRIX_CORE_DISKS_H
 
-#include "core/state.h"
+#include <windows.h>
 
-// Has disk `wanted` put in the drive and reopens ArchiveHandle on its volume
-// file: OwnPath with its extension replaced by ".EXE" when `exeVolumes` is
-// nonzero, else by ".ZIP". Abort or Cancel at its prompt returns to the
-// active recovery point.
-void SwitchToDisk(WORD wanted, int exeVolumes);
+// Closes the current volume, has the user put disk `wanted` in the drive and
+// opens its volume file (".EXE" when `exeVolumes` is nonzero, else ".ZIP") as
+// ArchiveHandle at its first byte; CurrentDisk becomes `wanted`. Answers 0.
+// Does not return when the user gives up or the volume cannot be opened.
+int SwitchToDisk(WORD wanted, int exeVolumes);
 
 #endif
