@@ -8,6 +8,8 @@ first look at the queue finds the click. No timing is involved.
 """
 
 import os
+import re
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -24,6 +26,26 @@ SMALL_FILES = {
 
 ABORT_QUESTION = "Abort unzip operation?"
 OVERWRITE_QUESTION = "File %s already exists.  Overwrite file?"
+
+
+# Wine's default COLOR_HIGHLIGHTTEXT; its COLOR_HIGHLIGHT is a blue.
+HIGHLIGHT_TEXT = (255, 255, 255)
+
+
+def colour_counts(png, rect):
+    """{(r, g, b): pixels} inside RECT (left, top, right, bottom) of a
+    screenshot, through ImageMagick's histogram."""
+    left, top, right, bottom = rect
+    crop = "%dx%d+%d+%d" % (right - left, bottom - top, left, top)
+    out = subprocess.run(["convert", png, "-crop", crop, "+repage", "-format", "%c",
+                          "histogram:info:-"], capture_output=True, text=True,
+                         timeout=30).stdout
+    counts = {}
+    for line in out.splitlines():
+        m = re.match(r"\s*(\d+):\s*\(\s*(\d+),\s*(\d+),\s*(\d+)", line)
+        if m:
+            counts[tuple(int(v) for v in m.group(2, 3, 4))] = int(m.group(1))
+    return counts
 
 
 def large_files():
@@ -111,6 +133,17 @@ class UnzipTest(DialogTestCase):
         self.assertTrue(controls[CTL_METER]["visible"])  # from the start of the run
         self.assertFalse(controls[CTL_STATUS]["visible"])
         self.assertFalse(controls[CTL_UNZIP]["enabled"])
+        # The bar is empty still: the highlight-text colour with the status
+        # text ("Unzipping big0.bin") in the highlight colour across it.
+        shot = sfxdriver.screenshot(os.path.join(self.scratch, "during.png"))
+        r = controls[CTL_METER]["rect"]
+        inside = (r["left"] + 1, r["top"] + 1, r["right"] - 1, r["bottom"] - 1)
+        counts = colour_counts(shot, inside)
+        self.assertGreater(counts.get(HIGHLIGHT_TEXT, 0), 1000, counts)
+        # The letters are smoothed: every shade between the two colours.
+        ink = sum(n for (red, green, blue), n in counts.items()
+                  if (red, green, blue) != HIGHLIGHT_TEXT and blue - red >= 10)
+        self.assertGreater(ink, 100, counts)
         box.press("No")
         done = self.driver.wait_message_box(timeout=60)
         self.assertEqual(done.message, "3 file(s) unzipped successfully")
