@@ -56,6 +56,8 @@ struct BuildRequest {
     std::optional<uint32_t> endRecordOffset;
     std::optional<uint32_t> totalSize;
     std::optional<uint32_t> stubCrc;
+
+    bool primeOnly = false;        // --prime: only prime the extractor named
 };
 
 // Little-endian access to byte buffers.
