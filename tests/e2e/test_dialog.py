@@ -7,6 +7,7 @@ folder that the test writes.
 
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sfxdriver  # noqa: E402
@@ -123,6 +124,36 @@ class OpeningTest(DialogTestCase):
                 self.assertEqual(CTL_BROWSE in controls, browse)
                 self.close_dialog(dialog)
         sfxdriver.set_windows_version("win7")
+
+
+class BrowseTest(DialogTestCase):
+    def browse(self, dialog):
+        dialog.press(id=CTL_BROWSE)
+        browser = self.driver.wait_window(caption="Browse for Folder", new=True, timeout=20)
+        self.assertEqual(browser.owner(), dialog.hwnd)
+        texts = [c["text"] for c in browser.controls()]
+        self.assertIn("Unzip to Folder:", texts)
+        return browser
+
+    def test_browse_ok_and_cancel(self):
+        dialog = self.open_dialog(self.make_program())
+        dialog.set_text("C:\\typed", id=CTL_FOLDER)
+        # Nothing is preselected: OK takes the browser's first folder, the
+        # desktop.
+        self.browse(dialog).press("OK")
+        deadline = 50
+        while self.controls(dialog)[CTL_FOLDER]["text"] == "C:\\typed" and deadline:
+            deadline -= 1
+            time.sleep(0.1)
+        chosen = self.controls(dialog)[CTL_FOLDER]["text"]
+        self.assertTrue(chosen.lower().endswith("\\desktop"), chosen)
+        self.assertTrue(os.path.isdir(sfxdriver.linux_path(chosen)), chosen)
+        dialog.set_text("C:\\kept", id=CTL_FOLDER)
+        browser = self.browse(dialog)
+        browser.press("Cancel")
+        browser.wait_gone()
+        self.assertEqual(self.controls(dialog)[CTL_FOLDER]["text"], "C:\\kept")
+        self.close_dialog(dialog)
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@ import os
 import re
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sfxdriver  # noqa: E402
@@ -155,6 +156,41 @@ class UnzipTest(DialogTestCase):
         self.assertEqual(controls[CTL_STATUS]["text"], "3 file(s) unzipped successfully")
         self.close_dialog(dialog)
 
+    def test_small_archive_shows_the_meter_by_its_timer(self):
+        # Zeros pack small: the end record lies well before 0x80000, so the
+        # run starts with the status line and the timer may bring the meter.
+        files = {"zeros.bin": bytes(48 * 1024 * 1024)}
+        program = self.make_program(files=files)
+        self.assertLess(os.path.getsize(program), 0x80000)
+        dialog = self.open_with_target(program)
+        self.start_run_with_click(dialog)
+        box = self.driver.wait_message_box(timeout=30)
+        self.assertEqual(box.message, ABORT_QUESTION)
+        controls = self.controls(dialog)
+        self.assertFalse(controls[CTL_METER]["visible"])
+        self.assertEqual(controls[CTL_STATUS]["text"], "Unzipping zeros.bin")
+        # The timer comes while the question is up and waits for its answer.
+        time.sleep(1.0)
+        self.assertFalse(self.controls(dialog)[CTL_METER]["visible"])
+        box.press("No")
+        meter_seen = False
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and not meter_seen:
+            controls = self.controls(dialog)
+            meter_seen = controls[CTL_METER]["visible"]
+            if not controls[CTL_UNZIP]["enabled"] and not meter_seen:
+                time.sleep(0.02)
+            elif not meter_seen:
+                break  # the run is over
+        self.assertTrue(meter_seen)
+        done = self.driver.wait_message_box(timeout=60)
+        self.assertEqual(done.message, "1 file(s) unzipped successfully")
+        done.press("OK")
+        done.wait_gone()
+        self.assertEqual(os.path.getsize(os.path.join(self.target, "zeros.bin")),
+                         len(files["zeros.bin"]))
+        self.close_dialog(dialog)
+
     def test_yes_ends_the_run_and_the_program(self):
         dialog = self.open_with_target(self.make_program(files=large_files()))
         self.start_run_with_click(dialog)
@@ -195,6 +231,36 @@ class UnzipTest(DialogTestCase):
         # A box would wait for an answer: the program ends by itself.
         self.assertEqual(self.driver.wait_exit(timeout=30), 0)
         self.assert_unzipped(SMALL_FILES)
+
+
+class DoubleByteFolderTest(DialogTestCase):
+    """Under a Japanese locale (code page 932) the katakana SO is the bytes
+    0x83 0x5C, whose second byte is the backslash's code."""
+
+    def setUp(self):
+        self.saved_locale = os.environ.get("LC_ALL")
+        os.environ["LC_ALL"] = "ja_JP.UTF-8"
+        super().setUp()
+
+    def tearDown(self):
+        super().tearDown()
+        if self.saved_locale is None:
+            os.environ.pop("LC_ALL", None)
+        else:
+            os.environ["LC_ALL"] = self.saved_locale
+
+    def test_folder_with_a_backslash_byte_is_refused(self):
+        dialog = self.open_dialog(self.make_program())
+        dialog.set_text("C:\\\u30bd", id=CTL_FOLDER)
+        dialog.press(id=CTL_UNZIP)
+        box = self.driver.wait_message_box(timeout=20)
+        self.assertEqual(box.message, "The selected folder contains unsupported\n"
+                                      "characters, please choose a different folder.")
+        self.assertEqual(box.icon, "hand")
+        box.press("OK")
+        box.wait_gone()
+        self.assertTrue(self.controls(dialog)[CTL_UNZIP]["enabled"])
+        self.close_dialog(dialog)
 
 
 if __name__ == "__main__":
