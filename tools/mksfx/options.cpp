@@ -4,19 +4,19 @@
 #include <cerrno>
 #include <cstdlib>
 
-static std::vector<OptionSpec> &Registry()
+static std::vector<OptionEntry> &Registry()
 {
-    static std::vector<OptionSpec> options;
+    static std::vector<OptionEntry> options;
     return options;
 }
 
-OptionRegistration::OptionRegistration(std::vector<OptionSpec> options)
+OptionRegistration::OptionRegistration(std::vector<OptionEntry> options)
 {
-    for (OptionSpec &option : options)
+    for (OptionEntry &option : options)
         Registry().push_back(std::move(option));
 }
 
-const std::vector<OptionSpec> &RegisteredOptions()
+const std::vector<OptionEntry> &RegisteredOptions()
 {
     return Registry();
 }
