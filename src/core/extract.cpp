@@ -107,7 +107,10 @@ static void HandleLocalHeader(void)
     SkipArchiveBytes(header.ExtraLength);
     lstrcpyA(State.DisplayName, State.EntryPath);
 
-    if (header.NameLength != 0 && IsSeparator(State.EntryPath[header.NameLength - 1])) {
+    // The name as a string: a NUL inside it ends it here as everywhere else,
+    // so the kind of entry is judged on what the path routines will see.
+    int nameLength = lstrlenA(State.EntryPath);
+    if (nameLength != 0 && IsSeparator(State.EntryPath[nameLength - 1])) {
         // A folder entry. Its answer does not matter: nothing is written.
         MakeOutputFolders();
         // An empty deflated stream (2 bytes) is what most archivers store

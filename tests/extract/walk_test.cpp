@@ -352,6 +352,17 @@ TEST_F(WalkTest, EmptyNameIsRefused)
                               "\nUnzip operation cancelled.");
 }
 
+// A NUL inside a name ends it: "x/" followed by a NUL is a folder entry.
+TEST_F(WalkTest, NulInsideANameEndsIt)
+{
+    ZipEntry folder = FolderEntry(std::string("x/\0yz", 5));
+    ZipEntry file = StoredEntry(std::string("f.txt\0/", 7), TextBytes("f"));
+    EXPECT_EQ(ExtractEntries({folder, file}), 0);
+    EXPECT_TRUE(IsFolder(Out + "\\x"));
+    EXPECT_EQ(ReadFileText(Out + "\\f.txt"), "f");
+    EXPECT_TRUE(Boxes.Texts.empty());
+}
+
 TEST_F(WalkTest, RecordThatIsNoSignature)
 {
     ZipWriter zip;
