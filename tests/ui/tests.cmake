@@ -15,3 +15,8 @@ add_session_test(ui_tests ${CMAKE_CURRENT_LIST_DIR}/run-gui-test $<TARGET_FILE:u
 add_session_test(ui_tests_cp932 env LC_ALL=ja_JP.UTF-8
     ${CMAKE_CURRENT_LIST_DIR}/run-gui-test $<TARGET_FILE:ui_tests>
     --gtest_filter=DoubleByteFolder.*)
+
+# The main dialog and the Unzip command end to end, with finished files made
+# by mksfx, driven by the UI driver as a user would.
+add_session_test(e2e_dialog python3 ${CMAKE_SOURCE_DIR}/tests/e2e/test_dialog.py)
+add_session_test(e2e_unzip python3 ${CMAKE_SOURCE_DIR}/tests/e2e/test_unzip.py)
