@@ -43,6 +43,8 @@
 //
 // Started as `uidriver.exe --box STYLE TEXT CAPTION` it shows one message box
 // instead and ends with the answer: a known program for the driver's tests.
+// `uidriver.exe --probe [DRIVE]` tells what a program would see of the
+// session: Windows version, code pages, a drive's type and label.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -862,12 +864,39 @@ int ShowOwnBox()
     return MessageBoxW(NULL, args[3], args[4], style);
 }
 
+// uidriver.exe --probe [DRIVE]: one line of JSON with what a program started
+// now would see of the session: GetVersion, the code pages, and the type and
+// volume label of a drive ("A:\\" when none is given). The tests check
+// their set-up of the session with it.
+int ProbeSession()
+{
+    int count = 0;
+    LPWSTR *args = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::wstring drive = (args != NULL && count >= 3) ? args[2] : L"A:\\";
+    if (!drive.empty() && drive.back() != L'\\')
+        drive += L'\\';
+    wchar_t label[MAX_PATH + 1] = {0};
+    BOOL labelRead = GetVolumeInformationW(drive.c_str(), label, MAX_PATH + 1, NULL, NULL,
+                                           NULL, NULL, 0);
+    Answer answer;
+    answer.Number("version", GetVersion());
+    answer.Number("acp", GetACP());
+    answer.Number("oemcp", GetOEMCP());
+    answer.Number("drive_type", GetDriveTypeW(drive.c_str()));
+    answer.Bool("label_read", labelRead != 0);
+    answer.WideString("label", label);
+    WriteLine(GetStdHandle(STD_OUTPUT_HANDLE), answer.Finish());
+    return 0;
+}
+
 int main()
 {
     int count = 0;
     LPWSTR *args = CommandLineToArgvW(GetCommandLineW(), &count);
     if (args != NULL && count >= 2 && wcscmp(args[1], L"--box") == 0)
         return ShowOwnBox();
+    if (args != NULL && count >= 2 && wcscmp(args[1], L"--probe") == 0)
+        return ProbeSession();
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     std::string line;

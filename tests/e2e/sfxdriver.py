@@ -92,10 +92,28 @@ def require_session():
 
 
 def run_wine(args, timeout=60, env=None):
-    """Runs `wine ARGS...` to its end; returns the completed process."""
-    return subprocess.run(["wine"] + list(args), env=wine_env(env), timeout=timeout,
-                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE)
+    """Runs `wine ARGS...` to its end; returns the completed process, with
+    its output as bytes. The output goes through files, not pipes: the
+    prefix's services, which the first wine command starts, inherit the
+    output handles and would keep a pipe open long after the command ended."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        result = subprocess.run(["wine"] + list(args), env=wine_env(env), timeout=timeout,
+                                stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+        out.seek(0)
+        err.seek(0)
+        result.stdout = out.read()
+        result.stderr = err.read()
+    return result
+
+
+def restart_wine():
+    """Ends every process of the session's prefix and its wineserver, so
+    that the next wine command starts afresh. Wine reads some settings only
+    when its services start: the drive types (map_drive) are such."""
+    subprocess.run(["wineserver", "-k"], env=wine_env(), timeout=30,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-w"], env=wine_env(), timeout=30,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def reg_add(key, name, data, kind="REG_SZ"):
@@ -120,11 +138,16 @@ def set_windows_version(version):
     reg_add(r"HKCU\Software\Wine", "Version", version)
 
 
-def map_drive(letter, folder, removable=True, label=None):
+def map_drive(letter, folder, removable=True, label=None, restart=True):
     """Points drive LETTER at a Linux folder; a removable drive makes
     GetDriveTypeA answer 2. The label is the text of the folder's
     .windows-label file. Wine caches a label for about a second: after
-    "changing the disk" wait (see change_disk) before the program reads it."""
+    "changing the disk" wait (see change_disk) before the program reads it.
+
+    Wine's services read the drive types when they start, so this ends the
+    session's wine processes afterwards (restart_wine) unless restart is
+    false: map drives before the test uses its driver. Putting another disk
+    into a mapped drive (change_disk) needs no restart."""
     prefix = os.environ["WINEPREFIX"]
     link = os.path.join(prefix, "dosdevices", letter.lower() + ":")
     if os.path.lexists(link):
@@ -134,12 +157,19 @@ def map_drive(letter, folder, removable=True, label=None):
         reg_add(r"HKLM\Software\Wine\Drives", letter.lower() + ":", "floppy")
     if label is not None:
         set_volume_label(folder, label)
+    if restart:
+        restart_wine()
 
 
-def unmap_drive(letter):
+def unmap_drive(letter, restart=True):
+    """Takes drive LETTER away; like map_drive, ends the session's wine
+    processes afterwards unless restart is false."""
     link = os.path.join(os.environ["WINEPREFIX"], "dosdevices", letter.lower() + ":")
     if os.path.lexists(link):
         os.remove(link)
+    reg_delete(r"HKLM\Software\Wine\Drives", letter.lower() + ":")
+    if restart:
+        restart_wine()
 
 
 def set_volume_label(folder, label):
@@ -151,10 +181,27 @@ LABEL_CACHE_SECONDS = 2.0
 
 
 def change_disk(letter, folder, label=None):
-    """Puts another "disk" in a removable drive, then waits out Wine's
-    label cache."""
-    map_drive(letter, folder, removable=True, label=label)
+    """Puts another "disk" in a removable drive that is mapped already,
+    then waits out Wine's label cache."""
+    link = os.path.join(os.environ["WINEPREFIX"], "dosdevices", letter.lower() + ":")
+    if os.path.lexists(link):
+        os.remove(link)
+    os.symlink(os.path.abspath(folder), link)
+    if label is not None:
+        set_volume_label(folder, label)
     time.sleep(LABEL_CACHE_SECONDS)
+
+
+def probe_session(drive="A:", env=None):
+    """What a program started now sees of the session: {version (GetVersion),
+    acp, oemcp, drive_type, label_read, label}. ENV: variables for that
+    start, e.g. {"LC_ALL": "ja_JP.UTF-8"} for code page 932."""
+    exe = os.path.join(WIN_BUILD, "uidriver.exe")
+    result = run_wine([exe, "--probe", drive], env=env)
+    lines = result.stdout.decode("utf-8", errors="replace").strip().splitlines()
+    if result.returncode != 0 or not lines:
+        raise DriverError("uidriver --probe failed: %r" % result.stderr[-500:])
+    return json.loads(lines[-1])
 
 
 def screenshot(path):
@@ -432,25 +479,33 @@ class Driver:
 
 
 class SessionTestCase(unittest.TestCase):
-    """A test case with a fresh driver per test (self.driver) and a scratch
-    folder (self.scratch) removed afterwards. A failing test gets a
-    screenshot in $OMBRIX_SCREENSHOTS when that is set."""
+    """A test case with a fresh driver per test (self.driver, started when
+    first used, so that a test can set the session up before any wine
+    process runs) and a scratch folder (self.scratch) removed afterwards.
+    When OMBRIX_SCREENSHOTS names a folder, every test leaves a screenshot of
+    the screen as it was at its end there."""
 
     def setUp(self):
         require_session()
         self.scratch = tempfile.mkdtemp(prefix="e2e-", dir=os.environ.get("OMBRIX_SESSION"))
-        self.driver = Driver()
-        self.addCleanup(self._end_driver)
+        self._driver = None
         self.addCleanup(shutil.rmtree, self.scratch, True)
+        self.addCleanup(self._end_driver)
+
+    @property
+    def driver(self):
+        if self._driver is None:
+            self._driver = Driver()
+        return self._driver
 
     def _end_driver(self):
-        failed = any(err for _, err in getattr(self._outcome, "errors", []) if err) or \
-            bool(getattr(getattr(self._outcome, "result", None), "failures", []))
         shots = os.environ.get("OMBRIX_SCREENSHOTS")
-        if failed and shots:
+        if shots:
             os.makedirs(shots, exist_ok=True)
             screenshot(os.path.join(shots, self.id() + ".png"))
-        self.driver.close()
+        if self._driver is not None:
+            self._driver.close()
+            self._driver = None
 
     build_path = staticmethod(build_path)
     wine_path = staticmethod(wine_path)

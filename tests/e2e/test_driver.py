@@ -3,7 +3,10 @@ started as `uidriver.exe --box STYLE TEXT CAPTION` shows one box and ends
 with the answer as exit code."""
 
 import os
+import shutil
 import sys
+import tempfile
+import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sfxdriver  # noqa: E402
@@ -112,6 +115,54 @@ class DriverTest(sfxdriver.SessionTestCase):
     def test_paths(self):
         self.assertEqual(sfxdriver.wine_path("/tmp/a b/c.exe"), "Z:\\tmp\\a b\\c.exe")
         self.assertEqual(sfxdriver.linux_path("Z:\\tmp\\a b\\c.exe"), "/tmp/a b/c.exe")
+
+
+# (Windows version setting, what GetVersion answers)
+VERSIONS = [
+    ("win31", 0x80000A03),
+    ("nt351", 0x04213303),
+    ("win95", 0xC0000004),
+    ("nt40", 0x05650004),
+    ("winxp", 0x0A280105),
+    ("win7", 0x1DB10106),
+]
+
+
+class SessionSetUpTest(unittest.TestCase):
+    """The helpers that prepare the Wine session for a test."""
+
+    def setUp(self):
+        sfxdriver.require_session()
+        self.scratch = tempfile.mkdtemp(dir=os.environ.get("OMBRIX_SESSION"))
+        self.addCleanup(shutil.rmtree, self.scratch, True)
+
+    def test_windows_versions(self):
+        for name, version in VERSIONS:
+            with self.subTest(version=name):
+                sfxdriver.set_windows_version(name)
+                self.assertEqual(sfxdriver.probe_session()["version"], version)
+
+    def test_code_pages(self):
+        self.assertEqual(sfxdriver.probe_session()["acp"], 1252)
+        japanese = sfxdriver.probe_session(env={"LC_ALL": "ja_JP.UTF-8"})
+        self.assertEqual((japanese["acp"], japanese["oemcp"]), (932, 932))
+
+    def test_removable_drive_and_label(self):
+        disk1 = os.path.join(self.scratch, "disk1")
+        disk2 = os.path.join(self.scratch, "disk2")
+        os.makedirs(disk1)
+        os.makedirs(disk2)
+        sfxdriver.map_drive("A", disk1, label="PKBACK# 001")
+        self.addCleanup(sfxdriver.unmap_drive, "A")
+        seen = sfxdriver.probe_session("A:")
+        self.assertEqual(seen["drive_type"], 2)  # DRIVE_REMOVABLE
+        self.assertEqual(seen["label"], "PKBACK# 001")
+        sfxdriver.change_disk("A", disk2, label="PKBACK# 002")
+        self.assertEqual(sfxdriver.probe_session("A:")["label"], "PKBACK# 002")
+        sfxdriver.unmap_drive("A")
+        gone = sfxdriver.probe_session("A:")
+        self.assertEqual(gone["drive_type"], 1)  # DRIVE_NO_ROOT_DIR
+        self.assertFalse(gone["label_read"])
 
 
 if __name__ == "__main__":

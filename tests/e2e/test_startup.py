@@ -96,5 +96,38 @@ class StartupTest(sfxdriver.SessionTestCase):
                 self.assertEqual(self.driver.wait_exit(), 0)
 
 
+# (Windows version, arguments, what start-up shows). Win32s (Windows 3.1) is
+# refused after "-info" is answered and before the unfinished-file check;
+# Windows NT 3.51 is no Win32s and goes on.
+VERSIONS = [
+    ("win31", "", "refusal"),
+    ("win31", "-info", INFO_BOX),
+    ("nt351", "", INCOMPLETE_BOX),
+    ("win95", "", INCOMPLETE_BOX),
+    ("nt40", "", INCOMPLETE_BOX),
+    ("winxp", "", INCOMPLETE_BOX),
+]
+
+
+class WindowsVersionTest(sfxdriver.SessionTestCase):
+    def test_versions(self):
+        program = self.copy_program()
+        for version, args, expected in VERSIONS:
+            with self.subTest(version=version, args=args):
+                sfxdriver.set_windows_version(version)
+                self.driver.start(program, args)
+                box = self.driver.wait_message_box(timeout=20)
+                self.assertEqual(box.caption, PRODUCT_TITLE)
+                self.assertEqual(box.owner_hwnd, 0)
+                if expected == "refusal":
+                    # The refusal's text comes from the message table.
+                    self.assertNotEqual(box.message, INCOMPLETE)
+                    self.assertEqual(box.icon, "none")
+                else:
+                    self.assertEqual((box.message, box.icon), expected)
+                box.press("OK")
+                self.assertEqual(self.driver.wait_exit(), 0)
+
+
 if __name__ == "__main__":
     sfxdriver.main()
