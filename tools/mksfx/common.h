@@ -56,6 +56,11 @@ struct BuildRequest {
     std::optional<uint32_t> endRecordOffset;
     std::optional<uint32_t> totalSize;
     std::optional<uint32_t> stubCrc;
+
+    // A spanned set (spanned.cpp): the capacity of each disk, 0 for a single
+    // file, and the naming of the volumes after disk 1's program.
+    uint64_t diskSize = 0;
+    bool zipVolumes = false;
 };
 
 // Little-endian access to byte buffers.
