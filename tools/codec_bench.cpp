@@ -20,18 +20,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs `work` until at least `minimum` seconds have passed; seconds per run.
-template <typename Work> double SecondsPerRun(Work work, double minimum = 0.6)
+// Runs `work` repeatedly for at least `minimum` seconds and answers the
+// fastest run's seconds: the machine may be busy with other work, and the
+// fastest run is the one least disturbed by it.
+template <typename Work> double SecondsPerRun(Work work, double minimum = 0.8)
 {
-    int runs = 0;
-    Clock::time_point start = Clock::now();
-    double elapsed;
+    double best = 1e9, total = 0;
     do {
+        Clock::time_point start = Clock::now();
         work();
-        runs++;
-        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    } while (elapsed < minimum);
-    return elapsed / runs;
+        double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        best = elapsed < best ? elapsed : best;
+        total += elapsed;
+    } while (total < minimum);
+    return best;
 }
 
 bool OurInflate(const Bytes &stream, Bytes &out)
@@ -112,7 +114,7 @@ int main(int argc, char **argv)
     State.DecodeWindow = (BYTE *)calloc(SIZE_WINDOW_BLOCK, 1);
     State.OutputChunk = (BYTE *)calloc(SIZE_IO_BUFFER, 1);
     FillCrcByteTable();
-    std::printf("zlib %s, level 6 streams, best of repeated runs of >= 0.6 s\n", zlibVersion());
+    std::printf("zlib %s, level 6 streams, fastest of repeated runs\n", zlibVersion());
     Measure("text", corpus::Text(size, 1));
     Measure("source", corpus::SourceCode(size, 2));
     Measure("binary", corpus::Binary(size));

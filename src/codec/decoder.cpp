@@ -240,13 +240,14 @@ static int DrainWindow(DWORD count)
 }
 
 // Follows links from a first-level entry down to the entry of the code and
-// uses the code's bits. Answers the entry, or null for a pattern that no
+// uses the code's bits. `lookupMask` is LowBitMasks[lookupBits], taken once
+// per block by the caller. Answers the entry, or null for a pattern that no
 // symbol takes and for data that ran out.
 static inline const DecodingEntry *DecodeCode(BitCursor &in, const DecodingTable *table,
-                                              DWORD lookupBits)
+                                              DWORD lookupBits, DWORD lookupMask)
 {
     HaveBits(in, lookupBits);
-    const DecodingEntry *entry = table + PeekBits(in, lookupBits);
+    const DecodingEntry *entry = table + (in.Reservoir & lookupMask);
     while (entry->SymbolKind > CODE_LITERAL) {
         if (entry->SymbolKind == CODE_INVALID)
             return 0;
@@ -276,9 +277,11 @@ static int DecodeSymbols(const DecodingTable *litTable, const DecodingTable *dis
     LoadBits(in);
     BYTE *window = State.DecodeWindow;
     DWORD fill = State.WindowFill; // next position in the window
+    DWORD litMask = LowBitMasks[litBits];
+    DWORD distMask = LowBitMasks[distBits];
 
     for (;;) {
-        const DecodingEntry *entry = DecodeCode(in, litTable, (DWORD)litBits);
+        const DecodingEntry *entry = DecodeCode(in, litTable, (DWORD)litBits, litMask);
         if (entry == 0)
             return DECODE_BAD_DATA;
         DWORD kind = entry->SymbolKind;
@@ -307,7 +310,7 @@ static int DecodeSymbols(const DecodingTable *litTable, const DecodingTable *dis
         // hold literals only.
         if (distTable == 0)
             return DECODE_BAD_DATA;
-        entry = DecodeCode(in, distTable, (DWORD)distBits);
+        entry = DecodeCode(in, distTable, (DWORD)distBits, distMask);
         if (entry == 0)
             return DECODE_BAD_DATA;
         if (!TakeBits(in, entry->SymbolKind, extra))
@@ -426,7 +429,8 @@ static int ReadCodeLengths(BitCursor &in, const DecodingTable *table, int lookup
     DWORD position = 0;
     WORD previous = 0;
     while (position < total) {
-        const DecodingEntry *entry = DecodeCode(in, table, (DWORD)lookupBits);
+        const DecodingEntry *entry =
+            DecodeCode(in, table, (DWORD)lookupBits, LowBitMasks[lookupBits]);
         if (entry == 0 || entry->SymbolKind != CODE_LITERAL)
             return DECODE_BAD_DATA;
         DWORD symbol = entry->SymbolValue;

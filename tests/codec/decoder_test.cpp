@@ -158,6 +158,17 @@ std::vector<DecoderCase> Cases()
              return out.Data();
          },
          Roomy, DECODE_OK, [=] { return prefix(32768); }},
+        {"stored block one byte short of filling the window",
+         [=] {
+             // The missing last byte would be the one that fills the window:
+             // no filler byte may reach the output with the drain.
+             BitWriter out;
+             streams::PutStoredBlock(out, true, prefix(32768));
+             Bytes stream = out.Data();
+             stream.pop_back();
+             return stream;
+         },
+         Roomy, DECODE_BAD_DATA, [] { return Bytes(); }},
         {"literal then length 258 at distance 1",
          [] {
              BitWriter out;

@@ -13,7 +13,13 @@ namespace {
 
 using streams::Bytes;
 
-const char *const ArchiveName = "codec_input_test.bin";
+// The Windows and the native test programs may run side by side in the
+// same folder: each has a file of its own.
+#ifdef _WIN32
+const char *const ArchiveName = "codec_input_test_win.bin";
+#else
+const char *const ArchiveName = "codec_input_test_native.bin";
+#endif
 
 // Writes `bytes` as the own file and opens it.
 void OpenArchiveOf(const Bytes &bytes)

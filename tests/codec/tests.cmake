@@ -12,5 +12,6 @@ add_win_gtest(codec_tests
 # failures that need the native allocator (built by the host tree).
 add_host_test(codec_native_tests ${HOST_BUILD_DIR}/codec_native_tests)
 
-# The decoder fuzzed for a minute against zlib, from a small seed corpus.
-add_host_test(codec_fuzz ${CMAKE_SOURCE_DIR}/tools/fuzz.sh ${TOP_BUILD_DIR} 60)
+# The decoder fuzzed for a minute against zlib, from a small seed corpus,
+# with two workers so that the tests beside it keep their cores.
+add_host_test(codec_fuzz ${CMAKE_SOURCE_DIR}/tools/fuzz.sh ${TOP_BUILD_DIR} 60 2)
