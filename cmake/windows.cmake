@@ -28,7 +28,10 @@ target_link_options(sfx PRIVATE -nostdlib -nostartfiles -mwindows -s
     "SHELL:-Xlinker --heap -Xlinker 32000,4096")
 target_link_libraries(sfx PRIVATE kernel32 user32 gdi32 advapi32 gcc)
 set_target_properties(sfx PROPERTIES OUTPUT_NAME sfx SUFFIX .exe)
+# The file as built carries its own entry point in its configuration block,
+# so that it passes the entry-point check and reports itself as unfinished.
 add_custom_command(TARGET sfx POST_BUILD
+    COMMAND ${HOST_BUILD_DIR}/mksfx --prime $<TARGET_FILE:sfx>
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:sfx> ${TOP_BUILD_DIR}/sfx.exe)
 
 # The same code as a library for the Windows test programs.

@@ -329,6 +329,9 @@ class ExtractorImageTest(unittest.TestCase):
         block = config_block(data)
         self.assertEqual(block["BuiltMarker"], 0)
         self.assertEqual(block["StubCrc"], 0)
+        # The build primes the file with its own entry point, so that it
+        # passes the entry-point check and reports itself as unfinished.
+        self.assertEqual(block["ExpectedEntryPoint"], pe_info(data)["entry"])
 
 
 if __name__ == "__main__":

@@ -143,3 +143,11 @@ void BuildFinishedFile(const BuildRequest &request)
             return;
     WriteFileAtomically(request.outputPath, finished.file);
 }
+
+void PrimeExtractor(const std::string &path)
+{
+    Bytes file = ReadFileBytes(path, "extractor");
+    PeImage image = LoadStub(std::move(file), path);
+    Put32(image.file, image.configBlock + CONFIG_ENTRY_POINT, image.entryPoint);
+    WriteFileAtomically(path, image.file);
+}

@@ -42,4 +42,10 @@ uint32_t ComputeStubCrc(const PeImage &image, size_t start, size_t end);
 // The whole build: read, assemble, write.
 void BuildFinishedFile(const BuildRequest &request);
 
+// Writes the extractor's own entry point into the configuration block of the
+// extractor at `path`, in place, and nothing else: the build does this to
+// sfx.exe so that the file as built passes the entry-point check and reports
+// itself as unfinished (BuiltMarker stays 0).
+void PrimeExtractor(const std::string &path);
+
 #endif

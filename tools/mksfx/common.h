@@ -57,6 +57,8 @@ struct BuildRequest {
     std::optional<uint32_t> totalSize;
     std::optional<uint32_t> stubCrc;
 
+    bool primeOnly = false;        // --prime: only prime the extractor named
+
     // A spanned set (spanned.cpp): the capacity of each disk, 0 for a single
     // file, and the naming of the volumes after disk 1's program.
     uint64_t diskSize = 0;

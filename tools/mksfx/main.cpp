@@ -14,16 +14,16 @@ static void PrintHelp()
                 "Makes OUTPUT.exe, a self-extracting file: the extractor followed by INPUT,\n"
                 "a ZIP archive, or a folder that mksfx zips itself. The result is still a\n"
                 "ZIP archive that other tools open.\n\noptions:\n");
-    for (const OptionSpec &option : RegisteredOptions()) {
+    for (const OptionEntry &option : RegisteredOptions()) {
         std::string left = option.name + (option.argument.empty() ? "" : " " + option.argument);
         std::printf("  %-26s %s\n", left.c_str(), option.help.c_str());
     }
     std::printf("  %-26s %s\n", "--help", "show this text");
 }
 
-static const OptionSpec *FindOption(const std::string &name)
+static const OptionEntry *FindOption(const std::string &name)
 {
-    for (const OptionSpec &option : RegisteredOptions())
+    for (const OptionEntry &option : RegisteredOptions())
         if (option.name == name)
             return &option;
     return nullptr;
@@ -53,7 +53,7 @@ int main(int argc, char **argv)
                     value = word.substr(equals + 1);
                     word = word.substr(0, equals);
                 }
-                const OptionSpec *option = FindOption(word);
+                const OptionEntry *option = FindOption(word);
                 if (option == nullptr)
                     throw BuildError("unknown option " + word + " (see --help)");
                 if (!option->argument.empty() && !inlineValue) {
@@ -67,6 +67,12 @@ int main(int argc, char **argv)
                 continue;
             }
             operands.push_back(word);
+        }
+        if (request.primeOnly) {
+            if (operands.size() != 1)
+                throw BuildError("--prime takes one FILE (see --help)");
+            PrimeExtractor(operands[0]);
+            return 0;
         }
         if (operands.size() != 2)
             throw BuildError("expected OUTPUT.exe and INPUT (see --help)");

@@ -4,19 +4,19 @@
 #include <cerrno>
 #include <cstdlib>
 
-static std::vector<OptionSpec> &Registry()
+static std::vector<OptionEntry> &Registry()
 {
-    static std::vector<OptionSpec> options;
+    static std::vector<OptionEntry> options;
     return options;
 }
 
-OptionRegistration::OptionRegistration(std::vector<OptionSpec> options)
+OptionRegistration::OptionRegistration(std::vector<OptionEntry> options)
 {
-    for (OptionSpec &option : options)
+    for (OptionEntry &option : options)
         Registry().push_back(std::move(option));
 }
 
-const std::vector<OptionSpec> &RegisteredOptions()
+const std::vector<OptionEntry> &RegisteredOptions()
 {
     return Registry();
 }
@@ -94,6 +94,8 @@ static OptionRegistration BasicOptions({
      }},
     {"--total-size", "N", "(tests) store N as TotalUncompressedSize",
      [](BuildRequest &r, const std::string &v) { r.totalSize = ParseUnsigned("--total-size", v); }},
+    {"--prime", "", "(build) mksfx --prime FILE: store FILE's entry point in its own block",
+     [](BuildRequest &r, const std::string &) { r.primeOnly = true; }},
     {"--stub-crc", "HEX", "(tests) store HEX as StubCrc instead of the computed CRC",
      [](BuildRequest &r, const std::string &v) { r.stubCrc = ParseUnsigned("--stub-crc", v, 16); }},
 });

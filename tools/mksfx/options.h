@@ -10,7 +10,7 @@
 
 #include "common.h"
 
-struct OptionSpec {
+struct OptionEntry {
     std::string name;        // "--auto"
     std::string argument;    // the value's name in --help, empty for a switch
     std::string help;        // one line
@@ -18,10 +18,10 @@ struct OptionSpec {
 };
 
 struct OptionRegistration {
-    explicit OptionRegistration(std::vector<OptionSpec> options);
+    explicit OptionRegistration(std::vector<OptionEntry> options);
 };
 
-const std::vector<OptionSpec> &RegisteredOptions();
+const std::vector<OptionEntry> &RegisteredOptions();
 
 // Parses a number given in decimal, or in hexadecimal with 0x; BuildError
 // naming `option` when it is not one.
