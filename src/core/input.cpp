@@ -9,6 +9,7 @@
 // memory form, while MemoryTarget is set): the caller points InputCursor at
 // the block and sets InputLeft to its length; nothing is read, decrypted or
 // counted then.
+#include "codec/codec.h"
 #include "core/disks.h"
 #include "core/input.h"
 #include "core/recovery.h"
@@ -55,16 +56,6 @@ static LONG ContinueOnNextDisk(LONG got, LONG want)
     return got;
 }
 
-// An encrypted entry's refill is decrypted here, in place and first to
-// last, before its first byte is delivered: each byte is XORed with the next
-// keystream byte and the keys advance with the decrypted byte. Until the
-// decryption is built, nothing sets Encrypted and the bytes pass as read.
-static void DecryptRefill(BYTE *bytes, LONG count)
-{
-    (void)bytes;
-    (void)count;
-}
-
 // Loads the next piece of the entry's data into InputBuffer; answers the
 // number of bytes loaded, 0 at the end of the entry's data.
 static LONG RefillInput(void)
@@ -83,8 +74,11 @@ static LONG RefillInput(void)
     }
     State.CurrentHeader.CompressedSize -= (DWORD)got;
     State.InputCursor = State.InputBuffer;
+    // An encrypted entry's refill is decrypted here, in place, before its
+    // first byte is delivered; the keystream runs on from the encryption
+    // header through every refill of the entry, across disks too.
     if (State.Encrypted)
-        DecryptRefill(State.InputBuffer, got);
+        DecryptInPlace(State.InputBuffer, (DWORD)got);
     State.InputLeft = got;
     return got;
 }

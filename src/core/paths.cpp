@@ -75,7 +75,9 @@ static int IsDeviceName(const char *component, int length)
     return 0;
 }
 
-int IsUnsafeEntryName(const char *name)
+// 0 when the name stays inside the destination folder wherever it is joined
+// behind it, 1 when it could name something outside it.
+static int IsUnsafeEntryName(const char *name)
 {
     const char *rest = IsSeparator(name[0]) ? name + 1 : name;
     if (IsSeparator(rest[0]))

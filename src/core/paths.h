@@ -27,9 +27,6 @@ int MakeOutputFolders(void);
 int ConfirmOverwrite(void);
 // 1 when the drive named by the path's first character is usable.
 int IsDriveValid(const char *path);
-// 0 when the name stays inside the destination folder wherever it is joined,
-// 1 when it could name something outside it.
-int IsUnsafeEntryName(const char *name);
 
 // 0 when something of that name exists, 1 when nothing does. For a folder,
 // `folderFlag` (when given) receives PROBE_FOLDER; it is left alone otherwise.

@@ -9,8 +9,6 @@
 #include "core/extract.h"
 #include "core/recovery.h"
 
-BoxRecorder Boxes;
-
 uint32_t Crc32(const Bytes &data)
 {
     uint32_t crc = 0xFFFFFFFF;
@@ -133,55 +131,6 @@ void ZipWriter::End(const std::string &comment)
     U32(0);
     U16((uint16_t)comment.size());
     Raw(TextBytes(comment));
-}
-
-static HHOOK BoxHook;
-static HWND LastBox;
-
-static LRESULT CALLBACK WatchBoxes(int code, WPARAM wParam, LPARAM lParam)
-{
-    if (code == HCBT_ACTIVATE) {
-        HWND box = (HWND)wParam;
-        char className[64] = "";
-        GetClassNameA(box, className, sizeof className);
-        if (box != LastBox && lstrcmpA(className, "#32770") == 0) {
-            LastBox = box;
-            char text[2048] = "";
-            char caption[256] = "";
-            GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-            GetWindowTextA(box, caption, sizeof caption);
-            std::vector<int> buttons;
-            for (int id : {IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO})
-                if (GetDlgItem(box, id) != NULL)
-                    buttons.push_back(id);
-            Boxes.Texts.push_back(text);
-            Boxes.Captions.push_back(caption);
-            Boxes.Buttons.push_back(buttons);
-            int answer = IDOK;
-            if (!Boxes.Answers.empty()) {
-                answer = Boxes.Answers.front();
-                Boxes.Answers.pop_front();
-            }
-            PostMessageA(box, WM_COMMAND, answer, 0);
-        }
-    }
-    return CallNextHookEx(BoxHook, code, wParam, lParam);
-}
-
-void BoxRecorder::Start()
-{
-    Texts.clear();
-    Captions.clear();
-    Buttons.clear();
-    Answers.clear();
-    LastBox = NULL;
-    BoxHook = SetWindowsHookExA(WH_CBT, WatchBoxes, NULL, GetCurrentThreadId());
-}
-
-void BoxRecorder::Stop()
-{
-    UnhookWindowsHookEx(BoxHook);
-    BoxHook = NULL;
 }
 
 int RunGuarded(const std::function<void()> &step)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "boxes.h"
 #include "core/state.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -55,17 +56,6 @@ struct ZipWriter {
     void End(const std::string &comment = "");
 };
 
-// Answers every message box the test program shows, in order, and records
-// its text. A box with no answer queued gets IDOK.
-struct BoxRecorder {
-    std::vector<std::string> Texts;
-    std::vector<std::string> Captions;
-    std::vector<std::vector<int>> Buttons; // the buttons each box had
-    std::deque<int> Answers;
-    void Start();
-    void Stop();
-};
-extern BoxRecorder Boxes;
 
 // Arms a recovery point, runs `step` and answers the code it returned with
 // (0 when it came back by itself).

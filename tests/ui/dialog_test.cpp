@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/config.h"
+#include "core/messages.h"
 #include "core/state.h"
 #include "ui/ui.h"
 #include "ui_support.h"
@@ -38,6 +39,18 @@ protected:
     std::string Item(int control) { return TextOf(GetDlgItem(Dialog, control)); }
     HWND Dialog = NULL;
 };
+
+// The template that the program stores, item by item as the test builds it.
+TEST(StoredDialog, MatchesTheLayout)
+{
+    LoadMessagesOnce();
+    std::vector<WORD> expected = BuildMainDialogTemplate();
+    const BYTE *stored = (const BYTE *)LookUpMessage(MSG_MAIN_DIALOG);
+    std::vector<WORD> actual(expected.size());
+    CopyMemory(actual.data(), stored, expected.size() * sizeof(WORD));
+    for (size_t i = 0; i < expected.size(); i++)
+        ASSERT_EQ(actual[i], expected[i]) << "word " << i;
+}
 
 const char INTRO_FRONT[] = "To unzip all files in ";
 const char INTRO_BACK[] = " to the specified folder press the Unzip button.";
@@ -156,34 +169,34 @@ TEST_F(DialogTest, EmptyFolderIsRefusedAndCloseBecomesDefault)
     EXPECT_TRUE(IsWindowVisible(Dialog));
 }
 
-TEST_F(DialogTest, CompletedRunReportsTheCountAndStays)
+// The test program carries no archive: every run fails at its first read.
+// Completed runs are tested end to end, with finished files.
+TEST_F(DialogTest, FailedRunSaysAbortedAndEndsTheDialog)
 {
     Open();
     SendDlgItemMessageA(Dialog, CTL_OVERWRITE, BM_SETCHECK, BST_CHECKED, 0);
     SetDlgItemTextA(Dialog, CTL_FOLDER, "C:\\typed");
     BoxAnswerer answerer(IDOK);
     EXPECT_EQ(MainDialogProc(Dialog, WM_COMMAND, CTL_UNZIP, 0), FALSE);
-    ASSERT_EQ(answerer.Texts().size(), 1u);
-    EXPECT_EQ(answerer.Texts()[0], "0 file(s) unzipped successfully");
-    EXPECT_EQ(Item(CTL_STATUS), "0 file(s) unzipped successfully");
+    EXPECT_EQ(answerer.Texts().size(), 1u); // the fatal message
+    EXPECT_EQ(Item(CTL_STATUS), "Unzip Aborted");
     EXPECT_STREQ(State.DestinationFolder, "C:\\typed");
     EXPECT_EQ(State.OverwriteWithoutPrompt, 1);
-    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(Dialog, CTL_UNZIP)));
-    EXPECT_FALSE(IsWindowVisible(GetDlgItem(Dialog, CTL_METER)));
+    // The dialog is hidden already; the controls' own visibility remains.
+    EXPECT_FALSE(GetWindowLongA(GetDlgItem(Dialog, CTL_METER), GWL_STYLE) & WS_VISIBLE);
+    EXPECT_TRUE(GetWindowLongA(GetDlgItem(Dialog, CTL_STATUS), GWL_STYLE) & WS_VISIBLE);
     PumpMessages();
-    EXPECT_TRUE(IsWindowVisible(Dialog));
+    EXPECT_FALSE(IsWindowVisible(Dialog));
 }
 
-TEST_F(DialogTest, AutomaticModeUnzipsAndClosesWithoutABox)
+TEST_F(DialogTest, AutomaticModeUnzipsAsSoonAsTheLoopRuns)
 {
     State.AutoMode = 1;
     BoxAnswerer answerer(IDOK);
-    Open(); // pumps the posted Unzip and then the posted Close
+    Open(); // pumps the posted Unzip
     PumpMessages();
-    EXPECT_EQ(Item(CTL_STATUS), "0 file(s) unzipped successfully");
+    EXPECT_EQ(Item(CTL_STATUS), "Unzip Aborted");
     EXPECT_FALSE(IsWindowVisible(Dialog));
-    Sleep(200);
-    EXPECT_TRUE(answerer.Texts().empty());
 }
 
 TEST_F(DialogTest, CommandsWithANotificationCodeDoNothing)

@@ -1,6 +1,7 @@
 // Helpers of the user interface tests.
 #include "ui_support.h"
 
+#include "core/messages.h"
 #include "core/state.h"
 #include "ui/ui.h"
 
@@ -97,14 +98,23 @@ void RegisterMeterOnce()
     done = true;
 }
 
+void LoadMessagesOnce()
+{
+    if (State.LoadedMessages != NULL)
+        return;
+    State.DecodeWindow = (BYTE *)LocalAlloc(LMEM_ZEROINIT, SIZE_WINDOW_BLOCK);
+    LoadMessageTable();
+}
+
 HWND CreateMainDialog()
 {
     RegisterMeterOnce();
-    static std::vector<WORD> layout; // must outlive the call
-    layout = BuildMainDialogTemplate();
-    HWND dialog = CreateDialogIndirectParamA(GetModuleHandleA(NULL),
-                                             (LPCDLGTEMPLATEA)layout.data(), NULL,
-                                             MainDialogProc, 0);
+    LoadMessagesOnce();
+    // The stored template, copied as start-up copies it.
+    static BYTE layout[SIZE_DIALOG_BLOCK];
+    CopyMemory(layout, LookUpMessage(MSG_MAIN_DIALOG), sizeof layout);
+    HWND dialog = CreateDialogIndirectParamA(GetModuleHandleA(NULL), (LPCDLGTEMPLATEA)layout,
+                                             NULL, MainDialogProc, 0);
     PumpMessages();
     return dialog;
 }
@@ -128,6 +138,7 @@ void PumpMessages()
 
 void ResetUiState()
 {
+    LoadMessagesOnce();
     static char caption[SIZE_CAPTION_BLOCK];
     caption[0] = 0;
     State.CustomCaption = caption;

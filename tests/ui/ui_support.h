@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
+// Unpacks the program's message table once for the test program.
+void LoadMessagesOnce();
+
 // The main dialog's template, built here item by item.
 std::vector<WORD> BuildMainDialogTemplate();
 
 // Registers the meter class once for the test program.
 void RegisterMeterOnce();
 
-// A modeless main dialog made from the template, with State prepared for it
+// A modeless main dialog made from the stored template, with State prepared for it
 // by the caller; destroyed by DestroyMainDialog.
 HWND CreateMainDialog();
 void DestroyMainDialog(HWND dialog);
