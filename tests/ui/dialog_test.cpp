@@ -102,6 +102,29 @@ TEST_F(DialogTest, OpensCentredWithTheMeterHidden)
     EXPECT_EQ(GetFocus(), GetDlgItem(Dialog, CTL_FOLDER));
 }
 
+TEST_F(DialogTest, HelvFontGoesToTheTextLinesOnly)
+{
+    LOGFONTA description = {};
+    description.lfHeight = 14;
+    lstrcpyA(description.lfFaceName, "Helv");
+    State.HelvFont = CreateFontIndirectA(&description);
+    for (int ready : {1, 0}) {
+        State.HelvFontReady = ready;
+        Open();
+        auto fontOf = [this](int control) {
+            return (HFONT)SendDlgItemMessageA(Dialog, control, WM_GETFONT, 0, 0);
+        };
+        EXPECT_EQ(fontOf(CTL_INTRO) == State.HelvFont, ready == 1);
+        EXPECT_EQ(fontOf(CTL_STATUS) == State.HelvFont, ready == 1);
+        for (int other : {CTL_FOLDER, CTL_FOLDER_LABEL, CTL_UNZIP, CTL_OVERWRITE})
+            EXPECT_NE(fontOf(other), State.HelvFont) << "control " << other;
+        DestroyMainDialog(Dialog);
+        Dialog = NULL;
+    }
+    DeleteObject(State.HelvFont);
+    State.HelvFont = NULL;
+}
+
 TEST_F(DialogTest, BrowseNeedsTheShellAndTheVersion)
 {
     FARPROC entry = (FARPROC)GetProcAddress(GetModuleHandleA("kernel32.dll"), "Sleep");
