@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/codec.h"
 #include "core/disks.h"
 #include "core/messages.h"
 #include "core/recovery.h"
@@ -221,7 +222,12 @@ class SpannedDisks : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        // What set-up makes before the message table can be unpacked.
         State.MessageBuffer = MessageBlock;
+        State.DecodeWindow = (BYTE *)LocalAlloc(LMEM_ZEROINIT, SIZE_WINDOW_BLOCK);
+        State.InputBuffer = (BYTE *)LocalAlloc(LMEM_ZEROINIT, SIZE_IO_BUFFER);
+        State.OutputChunk = (BYTE *)LocalAlloc(LMEM_ZEROINIT, SIZE_IO_BUFFER);
+        FillCrcByteTable();
         LoadMessageTable();
     }
     void SetUp() override { lstrcpyA(State.OwnPath, OWN_PATH); }

@@ -10,3 +10,6 @@ target_link_libraries(disks_tests PRIVATE wine_drive)
 add_executable(change_disk ${CMAKE_CURRENT_LIST_DIR}/change_disk.c)
 target_link_libraries(change_disk PRIVATE wine_drive)
 target_link_options(change_disk PRIVATE -static)
+
+# The byte source across volumes, natively (built by the host tree).
+add_host_test(disks_native_tests ${HOST_BUILD_DIR}/disks_native_tests)
