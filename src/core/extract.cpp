@@ -118,6 +118,13 @@ static void HandleLocalHeader(void)
         // the walk then meets as the next record.
         if (header.UncompressedSize == 0 && header.CompressedSize != 0)
             SkipArchiveBytes(header.CompressedSize);
+    } else if (header.CompressionMethod == METHOD_DEFLATED && header.CompressedSize == 0 &&
+               State.HasDescriptor) {
+        // Written as a stream: the sizes are only in the descriptor behind
+        // the data (a Deflate stream is never empty, it takes 2 bytes at
+        // least). The walk cannot find the data's end, and the entry would
+        // come out as an empty file whose CRC-32 of 0 matches the header's.
+        ReportFatal(LookUpMessage(MSG_BAD_HEADER));
     } else if (BuildOutputPath() && MakeOutputFolders() && ConfirmOverwrite()) {
         if (State.Encrypted && !CheckEntryPassword())
             ReportFatal(LookUpMessage(State.EnteredPassword == nullptr ? MSG_NO_PASSWORD

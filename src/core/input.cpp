@@ -9,6 +9,8 @@
 // memory form, while MemoryTarget is set): the caller points InputCursor at
 // the block and sets InputLeft to its length; nothing is read, decrypted or
 // counted then.
+#include "codec/codec.h"
+#include "core/disks.h"
 #include "core/input.h"
 #include "core/recovery.h"
 
@@ -36,28 +38,22 @@ void ReadArchiveString(DWORD count, char *buffer)
 }
 
 // The volume of a spanned set ended after `got` of `want` bytes (0 or
-// more). This is where the reader moves on to the next disk: close this
-// volume, have disk CurrentDisk + 1 put in and open its volume
-// (SwitchToDisk with ExeVolumes); keep the bytes already read, or, when
-// none were, repeat the read on the new volume and answer its count (0 ends
-// the entry's input: CompressedSize becomes 0). Until spanned sets are
-// read, a volume that ends inside an entry is a read error as in a single
-// file.
+// more): close it, have disk CurrentDisk + 1 put in and open its volume.
+// Bytes already read are kept, and the rest of the data comes from the new
+// volume at the next refill. When none were read, the read is repeated on
+// the new volume; a count of 0 there ends the entry's input, so this and
+// every further request answer 0 without asking for another disk.
 static LONG ContinueOnNextDisk(LONG got, LONG want)
 {
-    (void)got;
-    (void)want;
-    ReportReadError(READ_ERROR_ENTRY_DATA);
-}
-
-// An encrypted entry's refill is decrypted here, in place and first to
-// last, before its first byte is delivered: each byte is XORed with the next
-// keystream byte and the keys advance with the decrypted byte. Until the
-// decryption is built, nothing sets Encrypted and the bytes pass as read.
-static void DecryptRefill(BYTE *bytes, LONG count)
-{
-    (void)bytes;
-    (void)count;
+    SwitchToDisk((WORD)(State.CurrentDisk + 1), State.ExeVolumes);
+    if (got > 0)
+        return got;
+    got = (LONG)_lread(State.ArchiveHandle, State.InputBuffer, (UINT)want);
+    if (got == HFILE_ERROR)
+        ReportReadError(READ_ERROR_ENTRY_DATA);
+    if (got == 0)
+        State.CurrentHeader.CompressedSize = 0;
+    return got;
 }
 
 // Loads the next piece of the entry's data into InputBuffer; answers the
@@ -78,8 +74,11 @@ static LONG RefillInput(void)
     }
     State.CurrentHeader.CompressedSize -= (DWORD)got;
     State.InputCursor = State.InputBuffer;
+    // An encrypted entry's refill is decrypted here, in place, before its
+    // first byte is delivered; the keystream runs on from the encryption
+    // header through every refill of the entry, across disks too.
     if (State.Encrypted)
-        DecryptRefill(State.InputBuffer, got);
+        DecryptInPlace(State.InputBuffer, (DWORD)got);
     State.InputLeft = got;
     return got;
 }

@@ -148,7 +148,9 @@ static int ShowStartupPrompt(void)
     if ((flags & OPT_CUSTOM_CAPTION) && State.CustomCaption[0] != 0)
         caption = State.CustomCaption;
     int answer = MessageBoxA(NULL, State.StartupPrompt, caption, style | MB_TASKMODAL);
-    if (answer == IDNO || answer == IDCANCEL)
+    // A one-button prompt never ends the program, whatever the box answers:
+    // some systems answer IDCANCEL when an OK-only box is closed with Esc.
+    if (style != MB_OK && (answer == IDNO || answer == IDCANCEL))
         return 0;
     LocalFree(State.StartupPrompt);
     State.StartupPrompt = NULL;

@@ -92,4 +92,18 @@ int LaunchArchiver(void);
 // user cancelled, nonzero to let the run start.
 int AskPassword(HWND owner);
 
+// --- Password dialog -----------------------------------------------------------
+
+// Controls of the password dialog, as its stored layout numbers them.
+enum {
+    CTL_PASSWORD_OK = IDOK,         // 1: "OK", also Enter
+    CTL_PASSWORD_CANCEL = IDCANCEL, // 2: "Cancel", also Esc and the close box
+    CTL_PASSWORD_PROMPT = 401,      // the prompt above the field
+    CTL_PASSWORD = 402,             // the password field, masked
+};
+
+// The password dialog's procedure: TRUE for WM_INITDIALOG, else FALSE. OK
+// with text ends it with 1 and a new EnteredPassword, Cancel with 0.
+INT_PTR CALLBACK PasswordDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
 #endif

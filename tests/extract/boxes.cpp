@@ -14,6 +14,8 @@ static HWND LastBox;
 
 static LRESULT CALLBACK WatchBoxes(int code, WPARAM wParam, LPARAM lParam)
 {
+    if (code == HCBT_DESTROYWND && (HWND)wParam == LastBox)
+        LastBox = NULL; // a later box may get the same handle
     if (code == HCBT_ACTIVATE) {
         HWND box = (HWND)wParam;
         char className[64] = "";

@@ -1,7 +1,8 @@
 // extract_runner: one extraction run over a finished self-extracting file,
 // for the end-to-end tests, without the main dialog.
 //
-//   extract_runner FINISHED.exe FOLDER [--overwrite] [--answers yes,no,cancel,ok]
+//   extract_runner FINISHED.exe FOLDER [--overwrite] [--password TEXT]
+//                  [--answers yes,no,cancel,ok]
 //
 // Takes the configuration block from the finished file (where its builder
 // wrote it), sets State up as start-up and the Unzip command do (OwnPath,
@@ -69,7 +70,7 @@ int main(int argc, char **argv)
 {
     if (argc < 3) {
         std::fprintf(stderr, "usage: extract_runner FINISHED.exe FOLDER [--overwrite] "
-                             "[--answers yes,no,cancel,ok]\n");
+                             "[--password TEXT] [--answers yes,no,cancel,ok]\n");
         return 2;
     }
     static char messageBuffer[SIZE_MESSAGE_BUFFER];
@@ -78,6 +79,8 @@ int main(int argc, char **argv)
         std::string word = argv[i];
         if (word == "--overwrite") {
             State.OverwriteWithoutPrompt = 1;
+        } else if (word == "--password" && i + 1 < argc) {
+            State.EnteredPassword = argv[++i];
         } else if (word == "--answers" && i + 1 < argc) {
             std::string list = argv[++i];
             size_t start = 0;

@@ -204,6 +204,15 @@ class ExtractE2E(unittest.TestCase):
         self.assertEqual(run.files, 9)
         self.assert_tree_equal(tree, self.out)
 
+    def test_finished_file_unzips_itself_in_automatic_mode(self):
+        # The real program: start-up, set-up, the main dialog's Unzip command
+        # posted by automatic mode, the run, and the dialog closing after it.
+        tree = self.make_tree()
+        finished = self.make_sfx(tree, "--auto", "--folder", wine_path(self.out))
+        done = subprocess.run(["wine", finished], capture_output=True, timeout=200)
+        self.assertEqual(done.returncode, 0)
+        self.assert_tree_equal(tree, self.out)
+
     def zip_with(self, tool, tree):
         archive = os.path.join(self.root, "made.zip")
         if tool == "zip":
@@ -253,7 +262,8 @@ class ExtractE2E(unittest.TestCase):
 
     def test_streamed_python_zipfile_is_refused_at_its_data(self):
         # Written to a pipe, zipfile puts the sizes only behind the data; the
-        # walk takes them from the local header, so the run cannot go on.
+        # walk takes them from the local header, so it refuses the entry
+        # before making a file for it.
         class Pipe:
             def __init__(self):
                 self.data = bytearray()
@@ -278,8 +288,23 @@ class ExtractE2E(unittest.TestCase):
         self.assertEqual(struct.unpack_from("<H", pipe.data, 6)[0] & 8, 8)
         run = self.run_extraction(self.sfx_from_zip(bytes(pipe.data)))
         self.assertEqual(run.boxes, [BAD_HEADER])
-        self.assertEqual(run.result, 2)
-        self.assertFalse(os.path.exists(os.path.join(self.out, "b.txt")))
+        self.assertEqual((run.result, run.files), (2, 0))
+        self.assertFalse(os.path.exists(os.path.join(self.out, "a.txt")))
+
+    def test_info_zip_encrypted_archive(self):
+        tree = self.make_tree(high_bytes=False)
+        archive = os.path.join(self.root, "secret.zip")
+        subprocess.run(["zip", "-q", "-r", "-X", "-P", "s3cret", archive, "."], cwd=tree,
+                       check=True, capture_output=True, timeout=120)
+        finished = self.make_sfx(archive)
+        run = self.run_extraction(finished, None, "--password", "s3cret")
+        self.assertEqual((run.boxes, run.result), ([], 0))
+        self.assert_tree_equal(tree, self.out)
+        for options, text in ((["--password", "wrong"], "Incorrect password specified"),
+                              ([], "No password specified")):
+            with self.subTest(text=text):
+                run = self.run_extraction(finished, None, "--overwrite", *options)
+                self.assertEqual((run.boxes, run.result), ([text], 2))
 
     # ---- the walk's edge cases ---------------------------------------------
 

@@ -229,6 +229,28 @@ TEST_F(WalkTest, DescriptorBehindTheDataIsSkipped)
     EXPECT_EQ(State.HasDescriptor, 1);
 }
 
+// A deflated entry whose sizes are only in its descriptor (an archive
+// written as a stream) is refused before any file is made for it.
+TEST_F(WalkTest, StreamedDeflatedEntryIsRefused)
+{
+    ZipEntry streamed = DeflatedFox("s.txt");
+    streamed.Flags = ENTRY_FLAG_DESCRIPTOR;
+    streamed.Crc = streamed.CompressedSize = streamed.UncompressedSize = 0;
+    streamed.Descriptor = true;
+    EXPECT_EQ(ExtractEntries({streamed}), RECOVERY_ABORTED);
+    ASSERT_EQ(Boxes.Texts.size(), 1u);
+    EXPECT_EQ(Boxes.Texts[0], BadHeaderText);
+    EXPECT_FALSE(Exists(Out + "\\s.txt"));
+    EXPECT_EQ(State.FilesUnzipped, 0u);
+
+    // Without the flag an empty deflated entry is an empty file.
+    ZipEntry empty = DeflatedFox("e.txt");
+    empty.Data.clear();
+    empty.Crc = empty.CompressedSize = empty.UncompressedSize = 0;
+    EXPECT_EQ(ExtractEntries({empty}), 0);
+    EXPECT_TRUE(Exists(Out + "\\e.txt"));
+}
+
 TEST_F(WalkTest, UnsupportedMethod)
 {
     ZipEntry withData = StoredEntry("m.bin", TextBytes("abc"));
@@ -372,6 +394,33 @@ TEST_F(WalkTest, RecordThatIsNoSignature)
     EXPECT_EQ(Extract(), RECOVERY_ABORTED);
     ASSERT_EQ(Boxes.Texts.size(), 1u);
     EXPECT_EQ(Boxes.Texts[0], BadHeaderText);
+}
+
+// A spanned set of .ZIP volumes, all on disk 1: read from the first byte of
+// the volume, the spanning signature and what the walk does not recognise
+// passed over, and the walk ended at the first central header, so that the
+// missing end record is never looked for.
+TEST_F(WalkTest, SpannedSetEndsAtTheFirstCentralHeader)
+{
+    ZipWriter zip;
+    zip.Raw({'P', 'K', 7, 8});
+    zip.Local(StoredEntry("a.txt", TextBytes("alpha")));
+    zip.Raw(TextBytes("left behind by a skip..."));  // whole steps of four bytes
+    zip.Raw({'P', 'K', 7, 8});
+    zip.Local(DeflatedFox("fox.txt"));
+    zip.CentralDirectory();
+    UseArchive(zip.Out);
+    State.Spanned = 1;
+    State.ExeVolumes = 0;
+    // The test's drive carries no disk label: take the disk in it as disk 1.
+    Boxes.Answers = {IDIGNORE};
+    EXPECT_EQ(Extract(), 0);
+    ASSERT_EQ(Boxes.Texts.size(), 1u);
+    EXPECT_EQ(Boxes.Texts[0], "The disk in the drive appears to be\nmissing or has an incorrect "
+                              "label.\nInsert disk number 1.");
+    EXPECT_EQ(ReadFileText(Out + "\\a.txt"), "alpha");
+    EXPECT_EQ(ReadFileBytes(Out + "\\fox.txt"), FoxText);
+    EXPECT_EQ(State.CurrentDisk, 1);
 }
 
 // A refused entry with a size that a signed seek would take backward: the

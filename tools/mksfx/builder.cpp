@@ -107,7 +107,8 @@ PeImage AssembleFinishedFile(const BuildRequest &request, ZipArchive &archive)
     if (archiveStart > 0x7FFFFFFF)
         throw BuildError("the finished file would be 2 GB or larger");
 
-    RelocateZip(archive, archiveStart);
+    if (!archive.data.empty()) // a spanned set's program carries no archive
+        RelocateZip(archive, archiveStart);
     Bytes payload(padding, 0);
     payload.insert(payload.end(), headerBlock.begin(), headerBlock.end());
     payload.insert(payload.end(), archive.data.begin(), archive.data.end());

@@ -58,6 +58,18 @@ struct BuildRequest {
     std::optional<uint32_t> stubCrc;
 
     bool primeOnly = false;        // --prime: only prime the extractor named
+
+    // A spanned set (spanned.cpp): the capacity of each disk, 0 for a single
+    // file, and the naming of the volumes after disk 1's program.
+    uint64_t diskSize = 0;
+    bool zipVolumes = false;
+
+    // Encryption of the entries: with a password, every file entry, or those
+    // whose names match one of `encryptOnly`; OPT_ENCRYPTED is set unless
+    // `encryptedFlagClear` (tests) keeps it clear.
+    std::optional<std::string> password;
+    std::vector<std::string> encryptOnly;
+    bool encryptedFlagClear = false;
 };
 
 // Little-endian access to byte buffers.

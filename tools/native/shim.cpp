@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "codec/codec.h"
+#include "core/disks.h"
 #include "core/output.h"
 #include "core/recovery.h"
 
@@ -24,6 +25,8 @@ std::string LastFatalText;
 int LastReadErrorCode;
 std::vector<BYTE> SinkBytes;
 long SinkChunks;
+std::vector<std::string> VolumePaths;
+std::vector<WORD> DisksAsked;
 
 void ResetShim()
 {
@@ -33,6 +36,8 @@ void ResetShim()
     LastReadErrorCode = 0;
     SinkBytes.clear();
     SinkChunks = 0;
+    VolumePaths.clear();
+    DisksAsked.clear();
 }
 } // namespace native
 
@@ -98,6 +103,24 @@ void ReportReadError(int code)
 {
     native::LastReadErrorCode = code;
     ReportFatal("read error");
+}
+
+// The right disk is always in the drive: the volume file of disk `wanted`
+// is opened from VolumePaths, or the set-up text reports a missing one.
+int SwitchToDisk(WORD wanted, int)
+{
+    native::DisksAsked.push_back(wanted);
+    if (State.ArchiveHandle != 0)
+        _lclose(State.ArchiveHandle);
+    State.ArchiveHandle = 0;
+    if (wanted < 1 || wanted > native::VolumePaths.size())
+        ReportHeaderCorrupt();
+    HFILE volume = _lopen(native::VolumePaths[wanted - 1].c_str(), 0);
+    if (volume == HFILE_ERROR)
+        ReportHeaderCorrupt();
+    State.ArchiveHandle = volume;
+    State.CurrentDisk = wanted;
+    return 0;
 }
 
 void AbortRun(void)

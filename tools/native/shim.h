@@ -25,7 +25,12 @@ extern int LastReadErrorCode;
 extern std::vector<BYTE> SinkBytes;
 extern long SinkChunks;
 
-// Forgets counts, texts and sink contents.
+// Spanned sets: the volume file of disk N is VolumePaths[N - 1]; every
+// disk asked for, in order.
+extern std::vector<std::string> VolumePaths;
+extern std::vector<WORD> DisksAsked;
+
+// Forgets counts, texts, sink contents, volumes and disks asked for.
 void ResetShim();
 
 } // namespace native

@@ -1,0 +1,15 @@
+# Spanned sets: disk labels, volume paths and disk prompts under Wine, with
+# drive A: a removable drive whose disks the tests change.
+add_library(wine_drive STATIC ${CMAKE_CURRENT_LIST_DIR}/wine_drive.c)
+target_include_directories(wine_drive PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+
+add_win_gtest(disks_tests ${CMAKE_CURRENT_LIST_DIR}/disks_test.cpp)
+target_link_libraries(disks_tests PRIVATE wine_drive)
+
+# The user's hand for the end-to-end tests: changes the disk in a drive.
+add_executable(change_disk ${CMAKE_CURRENT_LIST_DIR}/change_disk.c)
+target_link_libraries(change_disk PRIVATE wine_drive)
+target_link_options(change_disk PRIVATE -static)
+
+# The byte source across volumes, natively (built by the host tree).
+add_host_test(disks_native_tests ${HOST_BUILD_DIR}/disks_native_tests)

@@ -1,0 +1,182 @@
+// mksfx: spanned sets, an archive spread over removable disks.
+//
+//   mksfx --disk-size BYTES [--zip-volumes] [options] DIR/SETUP.EXE INPUT
+//
+// writes the disks as folders DIR/disk1, DIR/disk2, ... Each folder holds
+// that disk's volume file and `.windows-label`, the disk's volume label
+// "PKBACK# 001", "PKBACK# 002", ..., which Wine reports for a drive pointed
+// at the folder.
+//
+// The set's archive is one byte stream: the spanning signature (50 4B 07 08)
+// and the archive behind it, cut into volumes of at most BYTES bytes
+// wherever the disk ends, also inside a header, a name or the data. The
+// extractor reads the volumes strictly one after another.
+//
+// - .EXE volumes (the default, OPT_EXE_VOLUMES): every disk's file is named
+//   like the program. Disk 1's is the program itself (the extractor and the
+//   header strings, as one aligned section), with the first part of the
+//   stream behind its last section; ArchiveStart points at that part.
+// - .ZIP volumes (--zip-volumes): disk 1 holds the program, which carries
+//   no archive (ArchiveStart is its end, where the header strings end), and
+//   the first .ZIP volume; every other disk holds a .ZIP volume. The
+//   program's bytes count against disk 1's capacity.
+//
+// The volume's name is the program's with everything from the last '.'
+// replaced by ".EXE" or ".ZIP" (appended when there is no '.'), as the
+// extractor builds it. EndRecordOffset is 0: a spanned set's end record is
+// on its last disk and is never checked.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "builder.h"
+#include "options.h"
+
+namespace {
+
+enum : uint64_t {
+    SIZE_SPAN_SIGNATURE = 4,
+    LARGEST_DISK_NUMBER = 0xFFFE, // 0xFFFF reads as "no label" in the extractor
+};
+
+std::string FolderOf(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The volume's file name: from the name's last '.' on replaced.
+std::string VolumeName(const std::string &programName, bool zipVolume)
+{
+    size_t dot = programName.rfind('.');
+    std::string stem = dot == std::string::npos ? programName : programName.substr(0, dot);
+    return stem + (zipVolume ? ".ZIP" : ".EXE");
+}
+
+std::string DiskLabel(size_t number)
+{
+    char label[32];
+    std::snprintf(label, sizeof label, "PKBACK# %03zu", number);
+    return label;
+}
+
+void MakeFolder(const std::string &path)
+{
+    if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
+        throw BuildError("cannot make the folder " + path);
+}
+
+Bytes Slice(const Bytes &bytes, size_t from, size_t count)
+{
+    return Bytes(bytes.begin() + from, bytes.begin() + from + count);
+}
+
+// The set's byte stream: the spanning signature, then the archive with its
+// offsets counted from the stream's start. `placed` is the archive as the
+// single-file build left it, relocated to `placedAt`.
+Bytes SpanStream(const ZipArchive &placed, uint32_t placedAt)
+{
+    ZipArchive archive = placed;
+    RelocateZip(archive, (uint32_t)SIZE_SPAN_SIGNATURE - placedAt); // wraps as intended
+    Bytes stream;
+    Append32(stream, SIG_DESCRIPTOR);
+    stream.insert(stream.end(), archive.data.begin(), archive.data.end());
+    return stream;
+}
+
+// Leftover disk folders of an earlier, longer set would look like more disks.
+void RemoveOldDisks(const std::string &folder, size_t from, const std::string &programName)
+{
+    for (size_t number = from;; number++) {
+        std::string disk = folder + "/disk" + std::to_string(number);
+        struct stat info {};
+        if (stat(disk.c_str(), &info) != 0)
+            return;
+        for (const std::string &name :
+             {std::string(".windows-label"), VolumeName(programName, false),
+              VolumeName(programName, true), programName})
+            std::remove((disk + "/" + name).c_str());
+        rmdir(disk.c_str());
+    }
+}
+
+bool WriteSpannedSet(const BuildRequest &request, const PeImage &finished,
+                     const ZipArchive &archive)
+{
+    if (request.diskSize == 0)
+        return false;
+    uint32_t placedAt = Get32(finished.file, finished.configBlock + CONFIG_ARCHIVE_START);
+    Bytes stream = SpanStream(archive, placedAt);
+
+    BuildRequest program = request;
+    program.optionFlags |= OPT_SPANNED | (request.zipVolumes ? 0u : (uint32_t)OPT_EXE_VOLUMES);
+    program.endRecordOffset = request.endRecordOffset.value_or(0);
+    program.totalSize = request.totalSize.value_or(archive.totalUncompressed);
+    ZipArchive none;
+    Bytes programFile = AssembleFinishedFile(program, none).file;
+    if (programFile.size() >= request.diskSize)
+        throw BuildError("the program takes " + std::to_string(programFile.size()) +
+                         " bytes, no less than a disk's " + std::to_string(request.diskSize));
+
+    // Disk 1 has room for the stream behind the program; the others are
+    // filled up to their capacity, the last one as far as the stream goes.
+    std::vector<size_t> parts;
+    size_t left = stream.size();
+    size_t room = (size_t)(request.diskSize - programFile.size());
+    do {
+        size_t take = std::min(room, left);
+        parts.push_back(take);
+        left -= take;
+        room = (size_t)request.diskSize;
+    } while (left > 0);
+    if (parts.size() > LARGEST_DISK_NUMBER)
+        throw BuildError("the set would need " + std::to_string(parts.size()) + " disks");
+
+    std::string folder = FolderOf(request.outputPath);
+    std::string programName = NameOf(request.outputPath);
+    size_t at = 0;
+    for (size_t index = 0; index < parts.size(); index++) {
+        size_t number = index + 1;
+        std::string disk = folder + "/disk" + std::to_string(number);
+        MakeFolder(disk);
+        std::string label = DiskLabel(number);
+        WriteFileAtomically(disk + "/.windows-label", Bytes(label.begin(), label.end()));
+        Bytes volume = Slice(stream, at, parts[index]);
+        at += parts[index];
+        if (number == 1 && !request.zipVolumes) {
+            volume.insert(volume.begin(), programFile.begin(), programFile.end());
+        } else if (number == 1) {
+            WriteFileAtomically(disk + "/" + programName, programFile);
+        }
+        WriteFileAtomically(disk + "/" + VolumeName(programName, request.zipVolumes), volume);
+    }
+    RemoveOldDisks(folder, parts.size() + 1, programName);
+    std::printf("mksfx: %zu disks of at most %llu bytes in %s/disk1 ...\n", parts.size(),
+                (unsigned long long)request.diskSize, folder.c_str());
+    return true;
+}
+
+OutputWriterRegistration SpannedWriter(WriteSpannedSet);
+
+OptionRegistration SpannedOptions({
+    {"--disk-size", "BYTES",
+     "write a spanned set: folders disk1, disk2, ... beside OUTPUT, each at most BYTES",
+     [](BuildRequest &r, const std::string &v) {
+         r.diskSize = ParseUnsigned("--disk-size", v, 10);
+         if (r.diskSize == 0)
+             throw BuildError("--disk-size: a disk holds at least one byte");
+     }},
+    {"--zip-volumes", "", "with --disk-size: .ZIP volumes beside the program, not .EXE ones",
+     [](BuildRequest &r, const std::string &) { r.zipVolumes = true; }},
+});
+
+} // namespace
