@@ -260,10 +260,11 @@ class ExtractE2E(unittest.TestCase):
             with open(os.path.join(self.out, e.name.decode()), "rb") as f:
                 self.assertEqual(f.read(), e.content)
 
-    def test_streamed_python_zipfile_is_refused_at_its_data(self):
-        # Written to a pipe, zipfile puts the sizes only behind the data; the
-        # walk takes them from the local header, so it refuses the entry
-        # before making a file for it.
+    def test_streamed_python_zipfile(self):
+        # Written to a pipe, zipfile puts the CRC and sizes only behind the
+        # data; the builder copies them into the local headers from the
+        # central directory, so the walk, which reads the local header alone,
+        # unzips every entry.
         class Pipe:
             def __init__(self):
                 self.data = bytearray()
@@ -281,15 +282,20 @@ class ExtractE2E(unittest.TestCase):
             def seekable(self):
                 return False
 
+        contents = {"a.txt": b"streamed " * 100, "b.bin": os.urandom(3000),
+                    "c.txt": b"stored " * 50}
         pipe = Pipe()
         with zipfile.ZipFile(pipe, "w", zipfile.ZIP_DEFLATED) as z:
-            z.writestr("a.txt", b"streamed " * 100)
-            z.writestr("b.txt", b"more " * 100)
+            z.writestr("a.txt", contents["a.txt"])
+            z.writestr("b.bin", contents["b.bin"])
+            z.writestr("c.txt", contents["c.txt"], compress_type=zipfile.ZIP_STORED)
         self.assertEqual(struct.unpack_from("<H", pipe.data, 6)[0] & 8, 8)
+        self.assertEqual(struct.unpack_from("<I", pipe.data, 18)[0], 0)
         run = self.run_extraction(self.sfx_from_zip(bytes(pipe.data)))
-        self.assertEqual(run.boxes, [BAD_HEADER])
-        self.assertEqual((run.result, run.files), (2, 0))
-        self.assertFalse(os.path.exists(os.path.join(self.out, "a.txt")))
+        self.assertEqual((run.boxes, run.result, run.files), ([], 0, 3))
+        for name, content in contents.items():
+            with open(os.path.join(self.out, name), "rb") as f:
+                self.assertEqual(f.read(), content)
 
     def test_info_zip_encrypted_archive(self):
         tree = self.make_tree(high_bytes=False)

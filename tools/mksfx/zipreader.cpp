@@ -7,6 +7,13 @@
 // central directory must lie right before the end record (no bytes in front
 // of the archive that its offsets would count). ZIP64 archives are refused:
 // the extractor reads 32-bit offsets only.
+//
+// An archive written as a stream (to a pipe) has entries whose local header
+// holds zeros for the CRC and both sizes; the true values follow the data in
+// a data descriptor and stand again in the central directory. The extractor
+// takes them from the local header alone, so they are copied there from the
+// central directory. The descriptor flag and the descriptor stay, so the
+// archive keeps its form for every other tool.
 #include "zip.h"
 
 enum : size_t {
@@ -18,15 +25,41 @@ enum : size_t {
     END_CENTRAL_SIZE = 12,
     END_CENTRAL_OFFSET = 16,
     END_COMMENT_LENGTH = 20,
+    CENTRAL_CRC = 16,
+    CENTRAL_COMPRESSED = 20,
     CENTRAL_UNCOMPRESSED = 24,
     CENTRAL_NAME_LENGTH = 28,
     CENTRAL_EXTRA_LENGTH = 30,
     CENTRAL_COMMENT_LENGTH = 32,
     CENTRAL_LOCAL_OFFSET = 42,
 };
+enum : size_t {
+    SIZE_LOCAL_HEADER = 30,
+    LOCAL_FLAGS = 6,
+    LOCAL_CRC = 14,
+    LOCAL_COMPRESSED = 18,
+    LOCAL_UNCOMPRESSED = 22,
+};
+constexpr uint16_t FLAG_DESCRIPTOR = 0x8;
 constexpr uint32_t SIG_ZIP64_LOCATOR = 0x07064B50;
 constexpr uint32_t ZIP64_MARK32 = 0xFFFFFFFF;
 constexpr uint32_t ZIP64_MARK16 = 0xFFFF;
+
+// Copies the CRC and the sizes of the central header at `central` into its
+// entry's local header when that one left them to a data descriptor.
+static void FillStreamedSizes(Bytes &data, size_t central)
+{
+    size_t local = Get32(data, central + CENTRAL_LOCAL_OFFSET);
+    if (local + SIZE_LOCAL_HEADER > data.size() || Get32(data, local) != SIG_LOCAL_HEADER)
+        return;
+    if (!(Get16(data, local + LOCAL_FLAGS) & FLAG_DESCRIPTOR))
+        return;
+    if (Get32(data, local + LOCAL_COMPRESSED) != 0 || Get32(data, local + LOCAL_UNCOMPRESSED) != 0)
+        return;
+    Put32(data, local + LOCAL_CRC, Get32(data, central + CENTRAL_CRC));
+    Put32(data, local + LOCAL_COMPRESSED, Get32(data, central + CENTRAL_COMPRESSED));
+    Put32(data, local + LOCAL_UNCOMPRESSED, Get32(data, central + CENTRAL_UNCOMPRESSED));
+}
 
 static size_t FindEndRecord(const Bytes &data)
 {
@@ -72,6 +105,7 @@ ZipArchive ParseZip(Bytes data, const std::string &name)
         zip.totalUncompressed += Get32(data, at + CENTRAL_UNCOMPRESSED);
         if (Get32(data, at + CENTRAL_LOCAL_OFFSET) >= zip.centralOffset)
             throw BuildError(notZip + " (an entry lies outside the archive)");
+        FillStreamedSizes(data, at);
         at += SIZE_CENTRAL_HEADER + Get16(data, at + CENTRAL_NAME_LENGTH) +
               Get16(data, at + CENTRAL_EXTRA_LENGTH) + Get16(data, at + CENTRAL_COMMENT_LENGTH);
     }
