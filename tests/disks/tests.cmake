@@ -13,3 +13,7 @@ target_link_options(change_disk PRIVATE -static)
 
 # The byte source across volumes, natively (built by the host tree).
 add_host_test(disks_native_tests ${HOST_BUILD_DIR}/disks_native_tests)
+
+# Spanned sets end to end: the extractor on three disks in drive A:, the UI
+# driver acting as a user who changes disks.
+add_session_test(disks_e2e python3 ${CMAKE_CURRENT_LIST_DIR}/test_spanned_e2e.py)
