@@ -204,8 +204,7 @@ class SpannedSetTest(DialogTestCase):
         box = self.expect_prompt(dialog, *wrong)    # Retry read the drive again
         self.answer(box, "Ignore", change=False)    # take the disk as it is
         # Disk 3 is asked for while the unlabelled disk is still in.
-        box = self.expect_prompt(dialog, WRONG_LABEL % 3, ("Abort", "Retry", "Ignore"),
-                                 "question")
+        box = self.expect_prompt(dialog, WRONG_LABEL % 3, ABORT_RETRY_IGNORE, "question")
         self.answer(box, "Retry", disks[2])
         self.expect_done(dialog)
         self.assert_unzipped()
@@ -217,8 +216,7 @@ class SpannedSetTest(DialogTestCase):
         dialog.press(id=CTL_UNZIP)
         box = self.expect_prompt(dialog, INSERT_DISK % 2)
         self.answer(box, "OK", None)
-        box = self.expect_prompt(dialog, WRONG_LABEL % 2, ("Abort", "Retry", "Ignore"),
-                                 "question")
+        box = self.expect_prompt(dialog, WRONG_LABEL % 2, ABORT_RETRY_IGNORE, "question")
         box.press("Abort")
         self.assertEqual(self.driver.wait_exit(timeout=30), 0)
 
