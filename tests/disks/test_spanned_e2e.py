@@ -9,8 +9,9 @@ when the drive is defined, so re-pointing the dosdevices link is not seen by
 a running program), waits as long as a drive's label may stay cached, and
 presses the prompt's button.
 
-The disk size is chosen so that disk 1 ends inside the first local header
-and disk 2 inside the data of the large file: both cuts are read across.
+The disk size is chosen so that disk 1 ends inside the first local
+signature, header or name, and disk 2 inside the data of the large file;
+every cut is read across.
 """
 
 import os
@@ -31,13 +32,19 @@ CHANGE_DISK = os.path.join(sfxdriver.WIN_BUILD, "change_disk.exe")
 LABEL_CACHE_WAIT = 2.0  # seconds a drive's label may stay cached after a change
 
 FILES = {
-    "first.txt": b"The first entry, whose local header disk 1 cuts.\r\n",
+    "first.txt": b"A file of the first folder level.\r\n",
     "big/random.bin": os.urandom(52000),
     "docs/notes.txt": b"Notes on the last disk.\r\n" * 20,
 }
-SIZE_SPAN_SIGNATURE = 4
-FIRST_HEADER = 8          # the spanning signature, then the first local signature
-CUT_INTO_HEADER = 10      # disk 1 ends this far into the first local header
+# Where disk 1's room ends in the set's stream, and how much of the stream
+# disk 1 then holds. mksfx zips the folder in name order: the stream is the
+# spanning signature, then the first entry, the folder "big/": its local
+# signature at 4, its 26-byte header at 8 and its name at 34. A cut name
+# goes to disk 2 with its whole header, so disk 1 ends one byte short of
+# the header's end.
+CUT_IN_SIGNATURE = (6, 6)
+CUT_IN_HEADER = (18, 18)
+CUT_IN_NAME = (36, 33)
 
 INSERT_DISK = "Please insert disk %d in drive A:."
 WRONG_LABEL = ("The disk in the drive appears to be\nmissing or has an incorrect label.\n"
@@ -65,8 +72,10 @@ class SpannedSetTest(DialogTestCase):
                 f.write(data)
         self.target = os.path.join(self.scratch, "out")
 
-    def make_set(self, zip_volumes):
-        """Builds the set; answers its disk folders, disk 1 first."""
+    def make_set(self, zip_volumes, cut=CUT_IN_HEADER):
+        """Builds the set with disk 1's room ending at CUT; answers its disk
+        folders, disk 1 first."""
+        room, held = cut
         volumes = ["--zip-volumes"] if zip_volumes else []
         # The program's size, from a set that fits on one disk.
         probe = os.path.join(self.scratch, "probe", PROGRAM)
@@ -74,7 +83,7 @@ class SpannedSetTest(DialogTestCase):
         sfxdriver.make_sfx(probe, ["--overwrite", "--zip-volumes", "--disk-size", "10000000",
                                    probe, self.source])
         program_size = os.path.getsize(os.path.join(os.path.dirname(probe), "disk1", PROGRAM))
-        disk_size = program_size + FIRST_HEADER + CUT_INTO_HEADER
+        disk_size = program_size + room
 
         output = os.path.join(self.scratch, "set", PROGRAM)
         os.makedirs(os.path.dirname(output))
@@ -88,13 +97,10 @@ class SpannedSetTest(DialogTestCase):
         for number, disk in enumerate(disks, 1):
             with open(os.path.join(disk, ".windows-label")) as f:
                 self.assertEqual(f.read(), "PKBACK# %03d" % number)
-        # Disk 1 holds the program and the stream up to inside the first header.
+        # Disk 1 holds the program and the stream up to the cut.
         volume = "SETUP.ZIP" if zip_volumes else PROGRAM
-        total = sum(os.path.getsize(os.path.join(disks[0], name))
-                    for name in os.listdir(disks[0]) if name != ".windows-label")
-        self.assertEqual(total, disk_size)
         self.assertEqual(os.path.getsize(os.path.join(disks[0], volume)),
-                         disk_size - program_size if zip_volumes else disk_size)
+                         held if zip_volumes else program_size + held)
         return disks
 
     def open_from_disk1(self, disks):
@@ -146,8 +152,8 @@ class SpannedSetTest(DialogTestCase):
             self.answer(box, "OK", disks[number - 1])
         self.expect_done(dialog)
 
-    def unzip_twice(self, zip_volumes):
-        disks = self.make_set(zip_volumes)
+    def unzip_twice(self, zip_volumes, cut):
+        disks = self.make_set(zip_volumes, cut)
         dialog = self.open_from_disk1(disks)
         # Disk 1 is in the drive: the first run asks from disk 2 on.
         self.run_changing_disks(dialog, disks, 2)
@@ -159,13 +165,13 @@ class SpannedSetTest(DialogTestCase):
         self.close_dialog(dialog)
 
     def test_exe_volumes_unzip_twice(self):
-        self.unzip_twice(zip_volumes=False)
+        self.unzip_twice(zip_volumes=False, cut=CUT_IN_HEADER)
 
     def test_zip_volumes_unzip_twice(self):
-        self.unzip_twice(zip_volumes=True)
+        self.unzip_twice(zip_volumes=True, cut=CUT_IN_NAME)
 
     def test_wrong_disk_asks_again(self):
-        disks = self.make_set(zip_volumes=False)
+        disks = self.make_set(zip_volumes=False, cut=CUT_IN_SIGNATURE)
         dialog = self.open_from_disk1(disks)
         dialog.press(id=CTL_UNZIP)
         box = self.expect_prompt(dialog, INSERT_DISK % 2)

@@ -17,3 +17,7 @@ add_host_test(disks_native_tests ${HOST_BUILD_DIR}/disks_native_tests)
 # Spanned sets end to end: the extractor on three disks in drive A:, the UI
 # driver acting as a user who changes disks.
 add_session_test(disks_e2e python3 ${CMAKE_CURRENT_LIST_DIR}/test_spanned_e2e.py)
+
+# mksfx --disk-size: disk folders, labels, and every cut read back by the
+# extractor's rules for a spanned set.
+add_host_test(mksfx_span python3 ${CMAKE_CURRENT_LIST_DIR}/mksfx_span_test.py)

@@ -143,7 +143,10 @@ bool WriteSpannedSet(const BuildRequest &request, const PeImage &finished,
             break;
         }
         DiskCut cut = planner.CutAt(from + room);
-        if (cut.resume <= from || cut.end < from)
+        // Disk 1 may hold only the first bytes of a piece that disk 2 then
+        // holds whole; a full disk must move the stream on.
+        bool fullDisk = !parts.empty();
+        if (cut.resume < from || (fullDisk && cut.resume == from) || cut.end < from)
             throw BuildError("a disk of " + std::to_string(request.diskSize) +
                              " bytes cannot hold the record at archive offset " +
                              std::to_string(from));
