@@ -6,8 +6,9 @@ A "disk" is a folder that build/mksfx writes with --disk-size, with its
 label in .windows-label. Drive A: is a removable drive; the user changes the
 disk with change_disk.exe (Wine's mount manager reads a drive's label only
 when the drive is defined, so re-pointing the dosdevices link is not seen by
-a running program), waits as long as a drive's label may stay cached, and
-presses the prompt's button.
+a running program), and presses the prompt's button. The program's windows
+are unmanaged, as there is no window manager: Wine would otherwise wait
+about two seconds for one each time a prompt goes away.
 
 The disk size is chosen so that disk 1 ends inside the first local
 signature, header or name, and disk 2 inside the data of the large file;
@@ -29,7 +30,9 @@ from test_dialog import DialogTestCase  # noqa: E402
 DRIVE = "A"
 PROGRAM = "SETUP.EXE"
 CHANGE_DISK = os.path.join(sfxdriver.WIN_BUILD, "change_disk.exe")
-LABEL_CACHE_WAIT = 2.0  # seconds a drive's label may stay cached after a change
+# The mount manager reads the new label at once; the user still takes a
+# moment before pressing the button.
+DISK_CHANGE_PAUSE = 0.5
 
 FILES = {
     "first.txt": b"A file of the first folder level.\r\n",
@@ -58,12 +61,13 @@ def put_disk(folder):
     result = sfxdriver.run_wine([CHANGE_DISK, DRIVE, folder or "-"])
     if result.returncode != 0:
         raise sfxdriver.DriverError("change_disk failed: %r" % result.stderr[-300:])
-    time.sleep(LABEL_CACHE_WAIT)
+    time.sleep(DISK_CHANGE_PAUSE)
 
 
 class SpannedSetTest(DialogTestCase):
     def setUp(self):
         super().setUp()
+        sfxdriver.reg_add(r"HKCU\Software\Wine\X11 Driver", "Managed", "N")
         self.source = os.path.join(self.scratch, "source")
         for relative, data in FILES.items():
             path = os.path.join(self.source, relative)
