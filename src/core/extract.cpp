@@ -10,8 +10,9 @@
 // Format notes:
 // - An entry's method, sizes, CRC-32, time and date all come from its local
 //   header. A data descriptor behind the data is skipped unread, always as
-//   16 bytes, so an archive whose local headers lack the sizes (a streamed
-//   archive) must still carry them there for the walk to find the next record.
+//   16 bytes, so the local header must carry the true sizes for the walk to
+//   find the next record. A deflated entry written as a stream (sizes only
+//   in its descriptor) is refused before any file is made for it.
 // - A record cut by the end of a volume is read whole from the start of the
 //   next volume; the bytes of it on the earlier volume are dropped.
 // - Skips are relative seeks, never examined: a skip past the end of the file

@@ -71,6 +71,13 @@ class PasswordTest(sfxdriver.SessionTestCase):
         self.dest = os.path.join(self.scratch, "dest%d" % self.made)
         return self.program
 
+    def fresh_driver(self):
+        """Ends the program under test and its driver; the next use of
+        self.driver starts a new one."""
+        if self._driver is not None:
+            self._driver.close()
+            self._driver = None
+
     def start(self):
         self.driver.start(self.program, cwd=self.scratch)
         self.dialog = self.driver.wait_window(PRODUCT_TITLE + " - crypt.exe", timeout=WAIT)
@@ -136,8 +143,7 @@ class PasswordTest(sfxdriver.SessionTestCase):
     def test_right_password_unzips_every_file(self):
         for password in ("secret", "P\u00e4\u00df W\u00f6rd \u00ff"):
             with self.subTest(password=password):
-                self.driver.close()
-                self.driver = sfxdriver.Driver()
+                self.fresh_driver()
                 self.make_file(["--password", password.encode("cp1252")])
                 self.assertEqual(len(self.entries), 5)  # the empty file too
                 self.start()
@@ -165,8 +171,7 @@ class PasswordTest(sfxdriver.SessionTestCase):
         self.expect_failure(BAD_PASSWORD)
         self.assertEqual(self.written(), {}, "nothing is created for a refused entry")
         # Started again, the file asks again, and the right password works.
-        self.driver.close()
-        self.driver = sfxdriver.Driver()
+        self.fresh_driver()
         self.start()
         self.unzip()
         self.answer_password("secret")
@@ -211,8 +216,7 @@ class PasswordTest(sfxdriver.SessionTestCase):
         ]
         for chosen, asks_again in cases:
             with self.subTest(chosen=chosen):
-                self.driver.close()
-                self.driver = sfxdriver.Driver()
+                self.fresh_driver()
                 options = ["--password", "secret", "--overwrite"]
                 for pattern in chosen:
                     options += ["--encrypt-only", pattern]

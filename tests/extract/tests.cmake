@@ -19,3 +19,4 @@ add_executable(extract_runner ${CMAKE_CURRENT_LIST_DIR}/runner.cpp
 target_link_libraries(extract_runner PRIVATE sfxlib)
 target_link_options(extract_runner PRIVATE -static)
 add_session_test(extract_e2e python3 ${CMAKE_CURRENT_LIST_DIR}/test_extract_e2e.py)
+add_session_test(extract_dialog python3 ${CMAKE_CURRENT_LIST_DIR}/test_extract_dialog.py)
