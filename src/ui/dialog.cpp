@@ -19,6 +19,7 @@
 #include "core/paths.h"
 #include "core/recovery.h"
 #include "core/state.h"
+#include "ui/help.h"
 #include "ui/ui.h"
 
 enum {

@@ -17,6 +17,7 @@ enum {
     METER_FONT_POINTS = 6,         // the meter text's size
     POINTS_PER_INCH = 72,
     METER_FONT_CHARSET = SHIFTJIS_CHARSET, // 128, the same value as the Helv font's
+    TEXT_TOP_SHIFT = 2,            // the text's top: a quarter of the free height
 };
 
 static const char METER_CLASS_NAME[] = "Meter";
@@ -110,7 +111,7 @@ static void OnPaint(HWND window)
     SIZE extent;
     int measured = GetTextExtentPoint32A(dc, "X", 1, &extent);
     int x = width / 2;
-    int y = measured ? (height - extent.cy) >> 2 : 0;
+    int y = measured ? (height - extent.cy) >> TEXT_TOP_SHIFT : 0;
     if (measured)
         ExtTextOutA(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &part, text, length, NULL);
 

@@ -1,6 +1,6 @@
 // The user interface: the main dialog, the destination folder's default, the
-// meter, the status line and the message pump of a run; and the neighbours
-// that the dialog calls (help, the archiver, the password dialog).
+// meter, the status line and the message pump of a run, and the password
+// dialog. Help and the archiver have their own header, ui/help.h.
 #ifndef OMBRIX_UI_UI_H
 #define OMBRIX_UI_UI_H
 
@@ -82,17 +82,11 @@ void ShowStatusText(void);
 // Empties the message queue; 1 when the user chose to abort the run.
 int PollForAbort(void);
 
-// --- Neighbours that the main dialog calls -----------------------------------
+// --- Password dialog -----------------------------------------------------------
 
-// Shows the help text in a message box.
-void ShowHelp(void);
-// Starts the archiver on the program's own file; 1 when it was started.
-int LaunchArchiver(void);
 // Asks for the password when Encrypted is set: 0 in the low byte when the
 // user cancelled, nonzero to let the run start.
 int AskPassword(HWND owner);
-
-// --- Password dialog -----------------------------------------------------------
 
 // Controls of the password dialog, as its stored layout numbers them.
 enum {

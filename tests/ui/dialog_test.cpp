@@ -212,6 +212,35 @@ TEST_F(DialogTest, FailedRunSaysAbortedAndEndsTheDialog)
     EXPECT_FALSE(IsWindowVisible(Dialog));
 }
 
+// Where the end record lies decides whether the meter shows from the start of
+// a run; the box of the failing run shows what the run began with.
+TEST_F(DialogTest, LargeArchivesShowTheMeterFromTheStart)
+{
+    struct {
+        DWORD endRecordOffset;
+        bool meterAtOnce;
+    } cases[] = {
+        {0x7FFFF, false}, // the timer decides
+        {0x80000, true},
+        {0x123456, true},
+        {0, false},
+        {0xFFFFFFFF, false}, // read as a signed value: below the limit
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.endRecordOffset);
+        ConfigBlock.EndRecordOffset = c.endRecordOffset;
+        Open();
+        BoxAnswerer answerer(IDOK);
+        answerer.Probe(GetDlgItem(Dialog, CTL_METER));
+        MainDialogProc(Dialog, WM_COMMAND, CTL_UNZIP, 0);
+        ASSERT_EQ(answerer.ProbeVisible().size(), 1u);
+        EXPECT_EQ(answerer.ProbeVisible()[0], c.meterAtOnce);
+        EXPECT_EQ(State.MeterTimer, 0u); // stopped after the run
+        DestroyMainDialog(Dialog);
+        Dialog = NULL;
+    }
+}
+
 TEST_F(DialogTest, AutomaticModeUnzipsAsSoonAsTheLoopRuns)
 {
     State.AutoMode = 1;

@@ -190,6 +190,14 @@ std::vector<std::string> BoxAnswerer::Texts()
     return copy;
 }
 
+std::vector<bool> BoxAnswerer::ProbeVisible()
+{
+    EnterCriticalSection(&Lock);
+    std::vector<bool> copy = Visible;
+    LeaveCriticalSection(&Lock);
+    return copy;
+}
+
 namespace {
 
 struct Search {
@@ -230,8 +238,10 @@ DWORD WINAPI BoxAnswerer::Watch(void *data)
         if (search.found != NULL) {
             char text[1024];
             GetDlgItemTextA(search.found, 0xFFFF, text, sizeof text);
+            bool visible = self->ProbeWindow != NULL && IsWindowVisible(self->ProbeWindow);
             EnterCriticalSection(&self->Lock);
             self->Seen.push_back(text);
+            self->Visible.push_back(visible);
             LeaveCriticalSection(&self->Lock);
             // The box may go before the click arrives; wait until it is gone.
             PostMessageA(search.found, WM_COMMAND, self->Button, 0);

@@ -36,6 +36,9 @@ public:
     BoxAnswerer(int button, const char *caption = "Ombrix Self-Extractor");
     ~BoxAnswerer();
     std::vector<std::string> Texts();
+    // Also records, for each box, whether `window` was visible while it was up.
+    void Probe(HWND window) { ProbeWindow = window; }
+    std::vector<bool> ProbeVisible();
 
 private:
     static DWORD WINAPI Watch(void *self);
@@ -45,6 +48,8 @@ private:
     volatile LONG Stop;
     CRITICAL_SECTION Lock;
     std::vector<std::string> Seen;
+    HWND volatile ProbeWindow = NULL;
+    std::vector<bool> Visible;
 };
 
 #endif
