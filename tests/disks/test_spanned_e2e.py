@@ -220,6 +220,26 @@ class SpannedSetTest(DialogTestCase):
         self.assert_unzipped()
         self.close_dialog(dialog)
 
+    def test_setup_asks_for_disk_1_before_the_dialog(self):
+        disks = self.make_set(zip_volumes=True)
+        program = "%s:\\%s" % (DRIVE, PROGRAM)
+        # Started from disk 3 (its .ZIP volume only): disk 1 is asked for by
+        # a box without an owner; Cancel ends the program.
+        shutil.copyfile(os.path.join(disks[0], PROGRAM), os.path.join(disks[2], PROGRAM))
+        put_disk(disks[2])
+        self.driver.start(program, cwd="%s:\\" % DRIVE)
+        box = self.driver.wait_message_box(timeout=30)
+        self.assertEqual((box.message, box.owner_hwnd), (INSERT_DISK % 1, 0))
+        box.press("Cancel")
+        self.assertEqual(self.driver.wait_exit(timeout=30), 0)
+        # Again: the user puts disk 1 in, and the dialog opens.
+        self.driver.start(program, cwd="%s:\\" % DRIVE)
+        box = self.driver.wait_message_box(timeout=30)
+        self.assertEqual((box.message, box.owner_hwnd), (INSERT_DISK % 1, 0))
+        self.answer(box, "OK", disks[0])
+        dialog = self.driver.wait_window(class_name="#32770", timeout=30)
+        self.close_dialog(dialog)
+
     def test_abort_at_the_label_prompt_ends_the_run(self):
         disks = self.make_set(zip_volumes=False)
         dialog = self.open_from_disk1(disks)
