@@ -333,7 +333,6 @@ const EndRecordCase END_RECORD_CASES[] = {
     {"beyond the file", 1000, 0, 0, true},
     {"three bytes before the end", 19, 0, 0, true}, // short read
     {"not verified", 0, 1, 0, false},
-    {"spanned set skips the test", 1, 0, OPT_SPANNED, false},
 };
 
 TEST(EndRecord, FoundOnlyWhereTheBuilderSaid)

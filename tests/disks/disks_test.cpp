@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "codec/codec.h"
+#include "core/config.h"
 #include "core/disks.h"
 #include "core/messages.h"
 #include "core/recovery.h"
@@ -61,12 +62,12 @@ DiskFolder MakeDiskFolder()
 
 // Puts a disk with `label` (null: no label file) and both volume files in
 // drive A:, in place of whatever disk was there.
-void InsertDisk(const char *label)
+void InsertDisk(const char *label, const std::string &exeVolume = EXE_VOLUME)
 {
     DiskFolder disk = MakeDiskFolder();
     if (label != nullptr)
         WriteFile(disk.windows + "\\.windows-label", label);
-    WriteFile(disk.windows + "\\SETUP.EXE", EXE_VOLUME);
+    WriteFile(disk.windows + "\\SETUP.EXE", exeVolume);
     WriteFile(disk.windows + "\\SETUP.ZIP", ZIP_VOLUME);
     ASSERT_EQ(DefineWineDrive(DRIVE, disk.unix.c_str()), 0ul);
 }
@@ -115,6 +116,7 @@ struct Answer {
     const char *text;
     const char *newLabel;
     int button;
+    const std::string *exeVolume = nullptr; // the new disk's .EXE volume; null: EXE_VOLUME
 };
 
 // A disk whose label is not even a label file.
@@ -200,7 +202,8 @@ private:
             seen.push_back(text);
             openAtPrompt.push_back(State.ArchiveHandle);
             if (step.newLabel != nullptr)
-                InsertDisk(step.newLabel == NO_LABEL ? nullptr : step.newLabel);
+                InsertDisk(step.newLabel == NO_LABEL ? nullptr : step.newLabel,
+                           step.exeVolume ? *step.exeVolume : std::string(EXE_VOLUME));
             Press(box, step.button);
         }
         while (!stop_) {
@@ -405,6 +408,48 @@ TEST_F(SpannedDisks, MissingVolumeFileIsHeaderCorrupt)
     EXPECT_EQ(user.seen[0], TEXT_HEADER_CORRUPT);
     EXPECT_EQ(State.ArchiveHandle, 0);
     EXPECT_EQ(State.CurrentDisk, 1);
+}
+
+// Set-up of a spanned set started from another disk: disk 1 is asked for (no
+// owner yet), the header strings come from its .EXE volume, and the end
+// record is not looked for, wherever the builder said it is.
+TEST_F(SpannedDisks, SetUpTakesHeaderStringsFromDisk1)
+{
+    static char caption[SIZE_CAPTION_BLOCK], info[SIZE_INFO_BLOCK];
+    State.CustomCaption = caption;
+    State.InfoText = info;
+    const std::string strings("C:\\out\0res\0\0cap\0info", 20);
+    const std::string volume = "MZ--" + strings; // the strings at offset 4
+    InsertDisk("PKBACK# 002");
+    ConfigBlock.StubCrc = 0;
+    ConfigBlock.HeaderStringsOffset = 4;
+    ConfigBlock.ArchiveStart = (DWORD)volume.size();
+    ConfigBlock.EndRecordOffset = 12345; // beyond the file: would be damaged
+    ConfigBlock.OptionFlags = OPT_SPANNED | OPT_CUSTOM_CAPTION;
+    State.MainDialogWindow = NULL;
+
+    // The user puts disk 1, whose .EXE volume holds the strings, in at the
+    // first prompt; the second request finds it in the drive.
+    User user({{"Please insert disk 1 in drive A:.", "PKBACK# 001", IDOK, &volume}});
+    RecoveryContext point;
+    RecoveryContext *volatile saved = State.RecoveryPoint;
+    volatile int code = ARM_RECOVERY_POINT(point);
+    if (code == 0)
+        PrepareArchive();
+    State.RecoveryPoint = saved;
+    user.Finish();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(user.unexpected, 0);
+    EXPECT_EQ(user.seen, std::vector<std::string>{"Please insert disk 1 in drive A:."});
+    EXPECT_EQ(State.Spanned, 1);
+    EXPECT_EQ(State.ExeVolumes, 0);
+    EXPECT_EQ(State.CurrentDisk, 1);
+    EXPECT_STREQ(State.DestinationFolder, "C:\\out");
+    EXPECT_STREQ(State.CustomCaption, "cap");
+    EXPECT_STREQ(State.InfoText, "info");
+    ReleaseIoResources();
+    ConfigBlock.OptionFlags = 0;
+    ConfigBlock.EndRecordOffset = 0;
 }
 
 // A program on a network share has the drive "\:", which has no label:

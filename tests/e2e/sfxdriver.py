@@ -181,14 +181,26 @@ LABEL_CACHE_SECONDS = 2.0
 
 
 def change_disk(letter, folder, label=None):
-    """Puts another "disk" in a removable drive that is mapped already,
-    then waits out Wine's label cache."""
+    """Puts another "disk" in a removable drive that is mapped already.
+
+    Wine's mount manager reads a drive's label when it defines the drive
+    and keeps it while the session's services run, so a program that is
+    running does not see a re-pointed dosdevices link. change_disk.exe
+    (tests/disks) defines the drive again through the mount manager, which a
+    running program sees at once; without it, the link is re-pointed and
+    the label cache waited out, which only programs started later see."""
+    if label is not None:
+        set_volume_label(folder, label)
+    tool = os.path.join(WIN_BUILD, "change_disk.exe")
+    if os.path.exists(tool):
+        result = run_wine([tool, letter, os.path.abspath(folder)])
+        if result.returncode != 0:
+            raise DriverError("change_disk failed: %r" % result.stderr[-500:])
+        return
     link = os.path.join(os.environ["WINEPREFIX"], "dosdevices", letter.lower() + ":")
     if os.path.lexists(link):
         os.remove(link)
     os.symlink(os.path.abspath(folder), link)
-    if label is not None:
-        set_volume_label(folder, label)
     time.sleep(LABEL_CACHE_SECONDS)
 
 

@@ -9,8 +9,10 @@
 //
 // The set's archive is one byte stream: the spanning signature (50 4B 07 08)
 // and the archive behind it, cut into volumes of at most BYTES bytes
-// wherever the disk ends, also inside a header, a name or the data. The
-// extractor reads the volumes strictly one after another.
+// wherever the disk ends, also inside a header, a name or the data; what a
+// disk then holds, and where the next one goes on, follows how the
+// extractor reads across a disk's end (spancuts.cpp). The extractor reads
+// the volumes strictly one after another.
 //
 // - .EXE volumes (the default, OPT_EXE_VOLUMES): every disk's file is named
 //   like the program. Disk 1's is the program itself (the extractor and the
@@ -34,6 +36,7 @@
 
 #include "builder.h"
 #include "options.h"
+#include "spancuts.h"
 
 namespace {
 
@@ -127,31 +130,42 @@ bool WriteSpannedSet(const BuildRequest &request, const PeImage &finished,
         throw BuildError("the program takes " + std::to_string(programFile.size()) +
                          " bytes, no less than a disk's " + std::to_string(request.diskSize));
 
-    // Disk 1 has room for the stream behind the program; the others are
-    // filled up to their capacity, the last one as far as the stream goes.
-    std::vector<size_t> parts;
-    size_t left = stream.size();
+    // Disk 1 has room for the stream behind the program, every other disk
+    // for BYTES; where a disk's room ends, the planner says what it holds
+    // and where the next disk goes on.
+    SpanCutPlanner planner(stream);
+    std::vector<std::pair<size_t, size_t>> parts; // [from, to) of the stream
+    size_t from = 0;
     size_t room = (size_t)(request.diskSize - programFile.size());
-    do {
-        size_t take = std::min(room, left);
-        parts.push_back(take);
-        left -= take;
+    for (;;) {
+        if (stream.size() - from <= room) {
+            parts.push_back({from, stream.size()});
+            break;
+        }
+        DiskCut cut = planner.CutAt(from + room);
+        // Disk 1 may hold only the first bytes of a piece that disk 2 then
+        // holds whole; a full disk must move the stream on.
+        bool fullDisk = !parts.empty();
+        if (cut.resume < from || (fullDisk && cut.resume == from) || cut.end < from)
+            throw BuildError("a disk of " + std::to_string(request.diskSize) +
+                             " bytes cannot hold the record at archive offset " +
+                             std::to_string(from));
+        parts.push_back({from, cut.end});
+        from = cut.resume;
         room = (size_t)request.diskSize;
-    } while (left > 0);
+    }
     if (parts.size() > LARGEST_DISK_NUMBER)
         throw BuildError("the set would need " + std::to_string(parts.size()) + " disks");
 
     std::string folder = FolderOf(request.outputPath);
     std::string programName = NameOf(request.outputPath);
-    size_t at = 0;
     for (size_t index = 0; index < parts.size(); index++) {
         size_t number = index + 1;
         std::string disk = folder + "/disk" + std::to_string(number);
         MakeFolder(disk);
         std::string label = DiskLabel(number);
         WriteFileAtomically(disk + "/.windows-label", Bytes(label.begin(), label.end()));
-        Bytes volume = Slice(stream, at, parts[index]);
-        at += parts[index];
+        Bytes volume = Slice(stream, parts[index].first, parts[index].second - parts[index].first);
         if (number == 1 && !request.zipVolumes) {
             volume.insert(volume.begin(), programFile.begin(), programFile.end());
         } else if (number == 1) {

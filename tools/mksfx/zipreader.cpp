@@ -115,10 +115,13 @@ ZipArchive ParseZip(Bytes data, const std::string &name)
     return zip;
 }
 
+// The central directory lies just before the end record in `data` (no
+// ZIP64), so it is found there, not at centralOffset, which counts from
+// wherever the archive was placed last: an archive may be moved again.
 void RelocateZip(ZipArchive &zip, uint32_t delta)
 {
     Bytes &data = zip.data;
-    size_t at = zip.centralOffset;
+    size_t at = zip.endRecord - zip.centralSize;
     while (at < zip.endRecord) {
         Put32(data, at + CENTRAL_LOCAL_OFFSET, Get32(data, at + CENTRAL_LOCAL_OFFSET) + delta);
         at += SIZE_CENTRAL_HEADER + Get16(data, at + CENTRAL_NAME_LENGTH) +
