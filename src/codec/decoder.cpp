@@ -150,18 +150,42 @@ static int EndBlock(int result)
 }
 
 // The decoder's position in the input, kept in locals (and registers) while
-// a routine runs and stored back in State between routines.
+// a routine runs and stored back in State between routines. The byte
+// source's cursor, count and last byte are among them: a byte still in the
+// buffer is taken here at once, and only a refill or the end of the input
+// goes through FetchInputByte, with the byte source's fields stored back
+// before and loaded again after.
 struct BitCursor {
     DWORD Reservoir;  // bits not yet used, the next one in bit 0
     DWORD Bits;       // valid bits in Reservoir, at most 23
     DWORD FillerBits; // of those, bits that came from filler bytes
+    BYTE *Next;       // InputCursor: the next input byte
+    LONG Left;        // InputLeft: bytes left at Next
+    WORD Fetched;     // FetchedByte: the last byte handed out
 };
+
+static inline void LoadInput(BitCursor &in)
+{
+    in.Next = State.InputCursor;
+    in.Left = State.InputLeft;
+    in.Fetched = State.FetchedByte;
+}
+
+// Hands the byte source its fields back; before any call that may read
+// them, and whenever a routine ends, whatever its result.
+static inline void StoreInput(const BitCursor &in)
+{
+    State.InputCursor = in.Next;
+    State.InputLeft = in.Left;
+    State.FetchedByte = in.Fetched;
+}
 
 static inline void LoadBits(BitCursor &in)
 {
     in.Reservoir = State.BitReservoir;
     in.Bits = State.ReservoirBits;
     in.FillerBits = FillerBits;
+    LoadInput(in);
 }
 
 static inline void StoreBits(const BitCursor &in)
@@ -171,17 +195,37 @@ static inline void StoreBits(const BitCursor &in)
     FillerBits = in.FillerBits;
 }
 
-// Makes sure the reservoir holds `count` bits (at most 16). At the end of
-// the input a filler byte enters in place of a real one: FetchedByte keeps
-// its old value, which is as good as any.
+// Ends a routine that ran on `in`: the byte source gets its fields back.
+static inline int LeaveWith(const BitCursor &in, int result)
+{
+    StoreInput(in);
+    return result;
+}
+
+// Adds the next input byte to the reservoir. At the end of the input a
+// filler byte enters in place of a real one: FetchedByte keeps its old
+// value, which is as good as any.
+static inline void FetchByte(BitCursor &in)
+{
+    if (__builtin_expect(in.Left <= 0, 0)) {
+        StoreInput(in);
+        if (FetchInputByte(&State.FetchedByte) == FETCH_END)
+            in.FillerBits += BITS_BYTE;
+        LoadInput(in);
+    } else {
+        in.Fetched = *in.Next++;
+        in.Left--;
+    }
+    in.Reservoir |= (DWORD)in.Fetched << in.Bits;
+    in.Bits += BITS_BYTE;
+}
+
+// Makes sure the reservoir holds `count` bits (at most 16), with the fewest
+// whole bytes.
 static inline void HaveBits(BitCursor &in, DWORD count)
 {
-    while (in.Bits < count) {
-        if (FetchInputByte(&State.FetchedByte) == 0)
-            in.FillerBits += BITS_BYTE;
-        in.Reservoir |= (DWORD)State.FetchedByte << in.Bits;
-        in.Bits += BITS_BYTE;
-    }
+    while (in.Bits < count)
+        FetchByte(in);
 }
 
 static inline DWORD PeekBits(const BitCursor &in, DWORD count)
@@ -240,14 +284,10 @@ static int DrainWindow(DWORD count)
 }
 
 // Follows links from a first-level entry down to the entry of the code and
-// uses the code's bits. `lookupMask` is LowBitMasks[lookupBits], taken once
-// per block by the caller. Answers the entry, or null for a pattern that no
+// uses the code's bits. Answers the entry, or null for a pattern that no
 // symbol takes and for data that ran out.
-static inline const DecodingEntry *DecodeCode(BitCursor &in, const DecodingTable *table,
-                                              DWORD lookupBits, DWORD lookupMask)
+static inline const DecodingEntry *FollowCode(BitCursor &in, const DecodingEntry *entry)
 {
-    HaveBits(in, lookupBits);
-    const DecodingEntry *entry = table + (in.Reservoir & lookupMask);
     while (entry->SymbolKind > CODE_LITERAL) {
         if (entry->SymbolKind == CODE_INVALID)
             return 0;
@@ -262,19 +302,73 @@ static inline const DecodingEntry *DecodeCode(BitCursor &in, const DecodingTable
     return entry;
 }
 
+// Looks the next code up in `table`, indexed by `lookupBits` bits;
+// `lookupMask` is LowBitMasks[lookupBits], taken once per block by the
+// caller.
+static inline const DecodingEntry *DecodeCode(BitCursor &in, const DecodingTable *table,
+                                              DWORD lookupBits, DWORD lookupMask)
+{
+    HaveBits(in, lookupBits);
+    return FollowCode(in, table + (in.Reservoir & lookupMask));
+}
+
+// Unaligned machine words, for copies that move a word at a time.
+typedef UINT_PTR __attribute__((__may_alias__, __aligned__(1))) UnalignedWord;
+enum { SIZE_COPY_WORD = sizeof(UINT_PTR) };
+
+// Copies `count` bytes from `from` to `to` inside the window with the
+// result of a byte loop that runs forward: where the source lies just
+// behind the destination, the bytes just written repeat.
+//
+// A word at a time gives the same result whenever the source lies a word
+// or more behind the destination, or anywhere ahead of it. Closer behind,
+// the bytes form a pattern of period `gap`: once the first few are in
+// place, every later byte equals the one a whole number of periods of at
+// least a word back, and the word copy runs from there.
+static inline void CopyMatch(BYTE *to, const BYTE *from, DWORD count)
+{
+    UINT_PTR gap = (UINT_PTR)(to - from);
+    if (gap - 1 < SIZE_COPY_WORD - 1) {
+        UINT_PTR period = gap;
+        while (period < SIZE_COPY_WORD)
+            period += gap;
+        DWORD lead = (DWORD)(period - gap); // bytes before `period` back is written
+        if (lead > count)
+            lead = count;
+        count -= lead;
+        while (lead-- != 0)
+            *to++ = *from++;
+        from = to - period;
+    }
+    while (count >= SIZE_COPY_WORD) {
+        *(UnalignedWord *)to = *(const UnalignedWord *)from;
+        to += SIZE_COPY_WORD;
+        from += SIZE_COPY_WORD;
+        count -= SIZE_COPY_WORD;
+    }
+    while (count-- != 0)
+        *to++ = *from++;
+}
+
+// Drains the full window; the byte source gets its fields back first, as
+// the chunk sink may end the run.
+static inline int DrainFullWindow(const BitCursor &in)
+{
+    StoreInput(in);
+    return DrainWindow(SIZE_WINDOW);
+}
+
 // Decodes the codes of one Huffman block into the window, up to its
 // end-of-block code.
 //
 // Format notes: a copy may overlap the bytes it writes (distance below the
-// length); bytes move one at a time, so the overlap repeats what was just
-// written. Each pass of a copy stops at the window's end on either side,
+// length); the overlap repeats what was just written, as a byte loop
+// would. Each pass of a copy stops at the window's end on either side,
 // so no byte needs a wrap test; a source that reaches the end goes on from
 // position 0 in the next pass.
-static int DecodeSymbols(const DecodingTable *litTable, const DecodingTable *distTable,
-                         int litBits, int distBits)
+static int DecodeCodes(BitCursor &in, const DecodingTable *litTable,
+                       const DecodingTable *distTable, int litBits, int distBits)
 {
-    BitCursor in;
-    LoadBits(in);
     BYTE *window = State.DecodeWindow;
     DWORD fill = State.WindowFill; // next position in the window
     DWORD litMask = LowBitMasks[litBits];
@@ -288,7 +382,7 @@ static int DecodeSymbols(const DecodingTable *litTable, const DecodingTable *dis
         if (kind == CODE_LITERAL) {
             window[fill++] = (BYTE)entry->SymbolValue;
             if (fill == SIZE_WINDOW) {
-                if (DrainWindow(SIZE_WINDOW) != DECODE_OK)
+                if (DrainFullWindow(in) != DECODE_OK)
                     return DECODE_BAD_DATA;
                 fill = 0;
             }
@@ -318,64 +412,100 @@ static int DecodeSymbols(const DecodingTable *litTable, const DecodingTable *dis
         DWORD distance = entry->SymbolValue + extra;
 
         DWORD from = (fill - distance) & SIZE_WORD_MASK;
-        do {
+        for (;;) {
             from &= SIZE_WINDOW_MASK;
             DWORD pass = SIZE_WINDOW - (from > fill ? from : fill);
             if (pass > length)
                 pass = length;
+            CopyMatch(window + fill, window + from, pass);
+            fill += pass;
+            from += pass;
             length -= pass;
-            do {
-                window[fill++] = window[from++];
-            } while (--pass != 0);
             if (fill == SIZE_WINDOW) {
-                if (DrainWindow(SIZE_WINDOW) != DECODE_OK)
+                if (DrainFullWindow(in) != DECODE_OK)
                     return DECODE_BAD_DATA;
                 fill = 0;
             }
-        } while (length != 0);
+            if (length == 0)
+                break;
+        }
     }
+}
+
+static int DecodeSymbols(const DecodingTable *litTable, const DecodingTable *distTable,
+                         int litBits, int distBits)
+{
+    BitCursor in;
+    LoadBits(in);
+    return LeaveWith(in, DecodeCodes(in, litTable, distTable, litBits, distBits));
+}
+
+// Copies LEN bytes of a stored block into the window.
+//
+// Format notes: whole bytes that the reservoir still holds from reading
+// ahead come out first; after them each byte would pass through the
+// reservoir as it is fetched. With the reservoir empty that is the byte
+// itself, so the bytes still waiting in the byte source's buffer go into
+// the window in runs, up to the end of the buffer, the block or the
+// window. A byte is used (and its filler check made) before it enters the
+// window, so a truncated block never passes a filler byte on.
+static int CopyStoredBytes(BitCursor &in, DWORD length)
+{
+    BYTE *window = State.DecodeWindow;
+    DWORD fill = State.WindowFill;
+    while (length != 0) {
+        DWORD run = 1;
+        if (in.Bits == 0 && in.Left > 0) {
+            run = (DWORD)in.Left;
+            if (run > length)
+                run = length;
+            if (run > SIZE_WINDOW - fill)
+                run = SIZE_WINDOW - fill;
+            CopyRange(window + fill, in.Next, run);
+            in.Next += run;
+            in.Left -= (LONG)run;
+            in.Fetched = window[fill + run - 1];
+        } else {
+            DWORD value;
+            if (!TakeBits(in, BITS_BYTE, value))
+                return DECODE_BAD_DATA;
+            window[fill] = (BYTE)value;
+        }
+        fill += run;
+        length -= run;
+        if (fill == SIZE_WINDOW) {
+            if (DrainFullWindow(in) != DECODE_OK)
+                return DECODE_BAD_DATA;
+            fill = 0;
+        }
+    }
+    State.WindowFill = (WORD)fill;
+    return DECODE_OK;
 }
 
 // A stored block: LEN bytes as they are, after the bits up to the next byte
 // boundary.
 //
-// Format notes: the skipped bits' values do not matter. Whole bytes that
-// the reservoir still holds from reading ahead come out first; after them
-// each byte passes through the reservoir as it is fetched. A byte is used
-// (and its filler check made) before it enters the window, so a truncated
-// block never passes a filler byte on.
+// Format notes: the skipped bits' values do not matter.
 static int CopyStoredBlock(void)
 {
     BitCursor in;
     LoadBits(in);
     if (!DropBits(in, in.Bits & BITS_BYTE_ALIGN))
-        return DECODE_BAD_DATA;
+        return LeaveWith(in, DECODE_BAD_DATA);
     DWORD length, complement;
     if (!TakeBits(in, BITS_STORED_LENGTH, length))
-        return DECODE_BAD_DATA;
+        return LeaveWith(in, DECODE_BAD_DATA);
     HaveBits(in, BITS_STORED_LENGTH);
     complement = PeekBits(in, BITS_STORED_LENGTH);
     if (length != (~complement & SIZE_WORD_MASK))
-        return DECODE_BAD_DATA;
+        return LeaveWith(in, DECODE_BAD_DATA);
     if (!DropBits(in, BITS_STORED_LENGTH))
-        return DECODE_BAD_DATA;
-
-    BYTE *window = State.DecodeWindow;
-    DWORD fill = State.WindowFill;
-    while (length-- != 0) {
-        DWORD value;
-        if (!TakeBits(in, BITS_BYTE, value))
-            return DECODE_BAD_DATA;
-        window[fill++] = (BYTE)value;
-        if (fill == SIZE_WINDOW) {
-            if (DrainWindow(SIZE_WINDOW) != DECODE_OK)
-                return DECODE_BAD_DATA;
-            fill = 0;
-        }
-    }
+        return LeaveWith(in, DECODE_BAD_DATA);
+    if (CopyStoredBytes(in, length) != DECODE_OK)
+        return LeaveWith(in, DECODE_BAD_DATA);
     StoreBits(in);
-    State.WindowFill = (WORD)fill;
-    return DECODE_OK;
+    return LeaveWith(in, DECODE_OK);
 }
 
 // A block with the fixed codes of the format, built afresh for each block.
@@ -465,19 +595,12 @@ static int ReadCodeLengths(BitCursor &in, const DecodingTable *table, int lookup
     return DECODE_OK;
 }
 
-// A block that carries its own codes: the counts, the code-length code,
-// the code lengths through it, then the two codes.
-//
-// Format notes: of the incomplete codes only a single 1-bit code passes
-// (the builder reports it complete); a block whose distance lengths are
-// all 0 is allowed and may hold literals only.
-static int DecodeDynamicBlock(void)
+// The head of a dynamic block: the counts, the code-length code and,
+// through it, the lengths of the literal/length and distance codes.
+static int ReadDynamicLengths(BitCursor &in, WORD *lengths, DWORD &litCount,
+                              DWORD &distCount)
 {
-    WORD lengths[SIZE_MAX_LITLEN_CODES + SIZE_MAX_DISTANCE_CODES];
-    BitCursor in;
-    LoadBits(in);
-
-    DWORD litCount, distCount, codeLengthCount;
+    DWORD codeLengthCount;
     if (!TakeBits(in, BITS_HLIT, litCount) || !TakeBits(in, BITS_HDIST, distCount) ||
         !TakeBits(in, BITS_HCLEN, codeLengthCount))
         return DECODE_BAD_DATA;
@@ -497,6 +620,7 @@ static int DecodeDynamicBlock(void)
     for (; position < SIZE_CODE_LENGTH_CODES; position++)
         lengths[CodeLengthOrder[position]] = 0;
 
+    StoreInput(in); // the builder may end the run when memory runs out
     int codeLengthBits = LOOKUP_BITS_CODE_LENGTHS;
     int built = BuildDecodingTables(lengths, SIZE_CODE_LENGTH_CODES, SIZE_CODE_LENGTH_CODES,
                                     0, 0, &HeldTables[HELD_LITLEN], &codeLengthBits);
@@ -508,6 +632,25 @@ static int DecodeDynamicBlock(void)
                         litCount + distCount) != DECODE_OK)
         return EndBlock(DECODE_BAD_DATA);
     ReleaseHeldTables();
+    return DECODE_OK;
+}
+
+// A block that carries its own codes: the counts, the code-length code,
+// the code lengths through it, then the two codes.
+//
+// Format notes: of the incomplete codes only a single 1-bit code passes
+// (the builder reports it complete); a block whose distance lengths are
+// all 0 is allowed and may hold literals only.
+static int DecodeDynamicBlock(void)
+{
+    WORD lengths[SIZE_MAX_LITLEN_CODES + SIZE_MAX_DISTANCE_CODES];
+    BitCursor in;
+    LoadBits(in);
+    DWORD litCount, distCount;
+    int built = ReadDynamicLengths(in, lengths, litCount, distCount);
+    StoreInput(in);
+    if (built != DECODE_OK)
+        return built;
     StoreBits(in);
 
     int litBits = LOOKUP_BITS_LITLEN;
@@ -540,9 +683,10 @@ static int DispatchBlock(int *last)
     LoadBits(in);
     DWORD lastBit, type;
     if (!TakeBits(in, BITS_LAST_BLOCK, lastBit) || !TakeBits(in, BITS_BLOCK_TYPE, type))
-        return DECODE_BAD_DATA;
+        return LeaveWith(in, DECODE_BAD_DATA);
     *last = (int)lastBit;
     StoreBits(in);
+    StoreInput(in);
     switch (type) {
     case BLOCK_STORED:
         return CopyStoredBlock();

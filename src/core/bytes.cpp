@@ -1,10 +1,25 @@
 // The byte routines that every area uses to copy, compare and fill.
 #include "core/state.h"
 
+// Unaligned machine words, for copies that move a word at a time.
+typedef UINT_PTR __attribute__((__may_alias__, __aligned__(1))) UnalignedWord;
+enum { SIZE_COPY_WORD = sizeof(UINT_PTR) };
+
+// Copies forward, with the result of a byte loop also where the ranges
+// overlap. Whole words give that result whenever the source lies ahead of
+// the destination or at least a word behind it; closer behind, byte by byte.
 void *CopyRange(void *destination, const void *source, DWORD count)
 {
     BYTE *to = (BYTE *)destination;
     const BYTE *from = (const BYTE *)source;
+    if ((UINT_PTR)(to - from) >= SIZE_COPY_WORD) {
+        while (count >= SIZE_COPY_WORD) {
+            *(UnalignedWord *)to = *(const UnalignedWord *)from;
+            to += SIZE_COPY_WORD;
+            from += SIZE_COPY_WORD;
+            count -= SIZE_COPY_WORD;
+        }
+    }
     while (count-- != 0)
         *to++ = *from++;
     return destination;
