@@ -125,6 +125,11 @@ static const WORD DistanceCodeExtras[SIZE_MAX_DISTANCE_CODES] = {
     7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13,
 };
 
+// The small routines of the bit reservoir are always inlined: the hot
+// loops keep the reservoir in registers only while its address never
+// leaves them.
+#define INLINE inline __attribute__((__always_inline__))
+
 // Filler bits taken since the stream began: 8 for each filler byte.
 static DWORD FillerBits;
 
@@ -161,26 +166,28 @@ struct BitCursor {
     DWORD FillerBits; // of those, bits that came from filler bytes
     BYTE *Next;       // InputCursor: the next input byte
     LONG Left;        // InputLeft: bytes left at Next
-    WORD Fetched;     // FetchedByte: the last byte handed out
+    BYTE *Mark;       // Next when the fields were last loaded
+    WORD Fetched;     // FetchedByte as loaded; later bytes are at Next - 1
 };
 
-static inline void LoadInput(BitCursor &in)
+static INLINE void LoadInput(BitCursor &in)
 {
     in.Next = State.InputCursor;
     in.Left = State.InputLeft;
+    in.Mark = in.Next;
     in.Fetched = State.FetchedByte;
 }
 
 // Hands the byte source its fields back; before any call that may read
 // them, and whenever a routine ends, whatever its result.
-static inline void StoreInput(const BitCursor &in)
+static INLINE void StoreInput(const BitCursor &in)
 {
     State.InputCursor = in.Next;
     State.InputLeft = in.Left;
-    State.FetchedByte = in.Fetched;
+    State.FetchedByte = in.Next != in.Mark ? in.Next[-1] : in.Fetched;
 }
 
-static inline void LoadBits(BitCursor &in)
+static INLINE void LoadBits(BitCursor &in)
 {
     in.Reservoir = State.BitReservoir;
     in.Bits = State.ReservoirBits;
@@ -188,7 +195,7 @@ static inline void LoadBits(BitCursor &in)
     LoadInput(in);
 }
 
-static inline void StoreBits(const BitCursor &in)
+static INLINE void StoreBits(const BitCursor &in)
 {
     State.BitReservoir = in.Reservoir;
     State.ReservoirBits = (WORD)in.Bits;
@@ -196,7 +203,7 @@ static inline void StoreBits(const BitCursor &in)
 }
 
 // Ends a routine that ran on `in`: the byte source gets its fields back.
-static inline int LeaveWith(const BitCursor &in, int result)
+static INLINE int LeaveWith(const BitCursor &in, int result)
 {
     StoreInput(in);
     return result;
@@ -205,37 +212,52 @@ static inline int LeaveWith(const BitCursor &in, int result)
 // Adds the next input byte to the reservoir. At the end of the input a
 // filler byte enters in place of a real one: FetchedByte keeps its old
 // value, which is as good as any.
-static inline void FetchByte(BitCursor &in)
+static INLINE void FetchByte(BitCursor &in)
 {
+    DWORD byte;
     if (__builtin_expect(in.Left <= 0, 0)) {
         StoreInput(in);
         if (FetchInputByte(&State.FetchedByte) == FETCH_END)
             in.FillerBits += BITS_BYTE;
         LoadInput(in);
+        byte = in.Fetched;
     } else {
-        in.Fetched = *in.Next++;
+        byte = *in.Next++;
         in.Left--;
     }
-    in.Reservoir |= (DWORD)in.Fetched << in.Bits;
+    in.Reservoir |= byte << in.Bits;
     in.Bits += BITS_BYTE;
 }
 
 // Makes sure the reservoir holds `count` bits (at most 16), with the fewest
-// whole bytes.
-static inline void HaveBits(BitCursor &in, DWORD count)
+// whole bytes: one or two. While two or more wait in the buffer, both are
+// read at once and only the ones needed are taken, without a branch.
+static INLINE void HaveBits(BitCursor &in, DWORD count)
 {
+    if (in.Bits >= count)
+        return;
+    if (in.Left >= 2) {
+        DWORD need = (count - in.Bits + BITS_BYTE - 1) / BITS_BYTE; // 1 or 2
+        DWORD pair = in.Next[0] | (DWORD)in.Next[1] << BITS_BYTE;
+        pair &= ((DWORD)1 << need * BITS_BYTE) - 1;
+        in.Reservoir |= pair << in.Bits;
+        in.Bits += need * BITS_BYTE;
+        in.Next += need;
+        in.Left -= (LONG)need;
+        return;
+    }
     while (in.Bits < count)
         FetchByte(in);
 }
 
-static inline DWORD PeekBits(const BitCursor &in, DWORD count)
+static INLINE DWORD PeekBits(const BitCursor &in, DWORD count)
 {
     return in.Reservoir & LowBitMasks[count];
 }
 
 // Uses `count` bits. Answers 0 when that would use a filler bit: the
 // stream needs more data than there is.
-static inline int DropBits(BitCursor &in, DWORD count)
+static INLINE int DropBits(BitCursor &in, DWORD count)
 {
     in.Reservoir >>= count;
     in.Bits -= count;
@@ -243,7 +265,7 @@ static inline int DropBits(BitCursor &in, DWORD count)
 }
 
 // Takes one field of `count` bits into `value`; 0 when the data ran out.
-static inline int TakeBits(BitCursor &in, DWORD count, DWORD &value)
+static INLINE int TakeBits(BitCursor &in, DWORD count, DWORD &value)
 {
     HaveBits(in, count);
     value = PeekBits(in, count);
@@ -286,7 +308,7 @@ static int DrainWindow(DWORD count)
 // Follows links from a first-level entry down to the entry of the code and
 // uses the code's bits. Answers the entry, or null for a pattern that no
 // symbol takes and for data that ran out.
-static inline const DecodingEntry *FollowCode(BitCursor &in, const DecodingEntry *entry)
+static INLINE const DecodingEntry *FollowCode(BitCursor &in, const DecodingEntry *entry)
 {
     while (entry->SymbolKind > CODE_LITERAL) {
         if (entry->SymbolKind == CODE_INVALID)
@@ -305,16 +327,23 @@ static inline const DecodingEntry *FollowCode(BitCursor &in, const DecodingEntry
 // Looks the next code up in `table`, indexed by `lookupBits` bits;
 // `lookupMask` is LowBitMasks[lookupBits], taken once per block by the
 // caller.
-static inline const DecodingEntry *DecodeCode(BitCursor &in, const DecodingTable *table,
+static INLINE const DecodingEntry *DecodeCode(BitCursor &in, const DecodingTable *table,
                                               DWORD lookupBits, DWORD lookupMask)
 {
     HaveBits(in, lookupBits);
     return FollowCode(in, table + (in.Reservoir & lookupMask));
 }
 
-// Unaligned machine words, for copies that move a word at a time.
+// Unaligned machine words (and halves and quarters of 32 bits), for copies
+// that move several bytes at a time.
 typedef UINT_PTR __attribute__((__may_alias__, __aligned__(1))) UnalignedWord;
-enum { SIZE_COPY_WORD = sizeof(UINT_PTR) };
+typedef DWORD __attribute__((__may_alias__, __aligned__(1))) UnalignedDword;
+typedef WORD __attribute__((__may_alias__, __aligned__(1))) UnalignedHalf;
+enum {
+    SIZE_COPY_WORD = sizeof(UINT_PTR),
+    SIZE_COPY_DWORD = sizeof(DWORD),
+    SIZE_COPY_HALF = sizeof(WORD),
+};
 
 // Copies `count` bytes from `from` to `to` inside the window with the
 // result of a byte loop that runs forward: where the source lies just
@@ -325,7 +354,7 @@ enum { SIZE_COPY_WORD = sizeof(UINT_PTR) };
 // the bytes form a pattern of period `gap`: once the first few are in
 // place, every later byte equals the one a whole number of periods of at
 // least a word back, and the word copy runs from there.
-static inline void CopyMatch(BYTE *to, const BYTE *from, DWORD count)
+static INLINE void CopyMatch(BYTE *to, const BYTE *from, DWORD count)
 {
     UINT_PTR gap = (UINT_PTR)(to - from);
     if (gap - 1 < SIZE_COPY_WORD - 1) {
@@ -346,13 +375,26 @@ static inline void CopyMatch(BYTE *to, const BYTE *from, DWORD count)
         from += SIZE_COPY_WORD;
         count -= SIZE_COPY_WORD;
     }
-    while (count-- != 0)
-        *to++ = *from++;
+    // Less than a word is left: at most one piece of each smaller size.
+    if (SIZE_COPY_WORD > SIZE_COPY_DWORD && count >= SIZE_COPY_DWORD) {
+        *(UnalignedDword *)to = *(const UnalignedDword *)from;
+        to += SIZE_COPY_DWORD;
+        from += SIZE_COPY_DWORD;
+        count -= SIZE_COPY_DWORD;
+    }
+    if (count >= SIZE_COPY_HALF) {
+        *(UnalignedHalf *)to = *(const UnalignedHalf *)from;
+        to += SIZE_COPY_HALF;
+        from += SIZE_COPY_HALF;
+        count -= SIZE_COPY_HALF;
+    }
+    if (count != 0)
+        *to = *from;
 }
 
 // Drains the full window; the byte source gets its fields back first, as
 // the chunk sink may end the run.
-static inline int DrainFullWindow(const BitCursor &in)
+static INLINE int DrainFullWindow(const BitCursor &in)
 {
     StoreInput(in);
     return DrainWindow(SIZE_WINDOW);
@@ -366,9 +408,11 @@ static inline int DrainFullWindow(const BitCursor &in)
 // would. Each pass of a copy stops at the window's end on either side,
 // so no byte needs a wrap test; a source that reaches the end goes on from
 // position 0 in the next pass.
-static int DecodeCodes(BitCursor &in, const DecodingTable *litTable,
-                       const DecodingTable *distTable, int litBits, int distBits)
+static int DecodeSymbols(const DecodingTable *litTable, const DecodingTable *distTable,
+                         int litBits, int distBits)
 {
+    BitCursor in; // private: its address never leaves this routine
+    LoadBits(in);
     BYTE *window = State.DecodeWindow;
     DWORD fill = State.WindowFill; // next position in the window
     DWORD litMask = LowBitMasks[litBits];
@@ -377,13 +421,13 @@ static int DecodeCodes(BitCursor &in, const DecodingTable *litTable,
     for (;;) {
         const DecodingEntry *entry = DecodeCode(in, litTable, (DWORD)litBits, litMask);
         if (entry == 0)
-            return DECODE_BAD_DATA;
+            return LeaveWith(in, DECODE_BAD_DATA);
         DWORD kind = entry->SymbolKind;
         if (kind == CODE_LITERAL) {
             window[fill++] = (BYTE)entry->SymbolValue;
             if (fill == SIZE_WINDOW) {
                 if (DrainFullWindow(in) != DECODE_OK)
-                    return DECODE_BAD_DATA;
+                    return LeaveWith(in, DECODE_BAD_DATA);
                 fill = 0;
             }
             continue;
@@ -391,24 +435,24 @@ static int DecodeCodes(BitCursor &in, const DecodingTable *litTable,
         if (kind == CODE_END_OF_BLOCK) {
             StoreBits(in);
             State.WindowFill = (WORD)fill;
-            return DECODE_OK;
+            return LeaveWith(in, DECODE_OK);
         }
 
         // A length: its base and `kind` extra bits, 3 to 258.
         DWORD extra;
         if (!TakeBits(in, kind, extra))
-            return DECODE_BAD_DATA;
+            return LeaveWith(in, DECODE_BAD_DATA);
         DWORD length = entry->SymbolValue + extra;
 
         // Its distance, 1 to 32,768. A block without distance codes may
         // hold literals only.
         if (distTable == 0)
-            return DECODE_BAD_DATA;
+            return LeaveWith(in, DECODE_BAD_DATA);
         entry = DecodeCode(in, distTable, (DWORD)distBits, distMask);
         if (entry == 0)
-            return DECODE_BAD_DATA;
+            return LeaveWith(in, DECODE_BAD_DATA);
         if (!TakeBits(in, entry->SymbolKind, extra))
-            return DECODE_BAD_DATA;
+            return LeaveWith(in, DECODE_BAD_DATA);
         DWORD distance = entry->SymbolValue + extra;
 
         DWORD from = (fill - distance) & SIZE_WORD_MASK;
@@ -423,21 +467,13 @@ static int DecodeCodes(BitCursor &in, const DecodingTable *litTable,
             length -= pass;
             if (fill == SIZE_WINDOW) {
                 if (DrainFullWindow(in) != DECODE_OK)
-                    return DECODE_BAD_DATA;
+                    return LeaveWith(in, DECODE_BAD_DATA);
                 fill = 0;
             }
             if (length == 0)
                 break;
         }
     }
-}
-
-static int DecodeSymbols(const DecodingTable *litTable, const DecodingTable *distTable,
-                         int litBits, int distBits)
-{
-    BitCursor in;
-    LoadBits(in);
-    return LeaveWith(in, DecodeCodes(in, litTable, distTable, litBits, distBits));
 }
 
 // Copies LEN bytes of a stored block into the window.
@@ -464,7 +500,6 @@ static int CopyStoredBytes(BitCursor &in, DWORD length)
             CopyRange(window + fill, in.Next, run);
             in.Next += run;
             in.Left -= (LONG)run;
-            in.Fetched = window[fill + run - 1];
         } else {
             DWORD value;
             if (!TakeBits(in, BITS_BYTE, value))
