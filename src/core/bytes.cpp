@@ -1,18 +1,30 @@
 // The byte routines that every area uses to copy, compare and fill.
 #include "core/state.h"
 
-// Unaligned machine words, for copies that move a word at a time.
+// Unaligned blocks of 16 bytes and machine words, for copies that move
+// several bytes at a time. Where the machine has no 16-byte registers the
+// compiler moves a block in words.
+typedef BYTE __attribute__((__vector_size__(16), __may_alias__, __aligned__(1))) UnalignedBlock;
 typedef UINT_PTR __attribute__((__may_alias__, __aligned__(1))) UnalignedWord;
-enum { SIZE_COPY_WORD = sizeof(UINT_PTR) };
+enum {
+    SIZE_COPY_BLOCK = sizeof(UnalignedBlock),
+    SIZE_COPY_WORD = sizeof(UINT_PTR),
+};
 
 // Copies forward, with the result of a byte loop also where the ranges
-// overlap. Whole words give that result whenever the source lies ahead of
-// the destination or at least a word behind it; closer behind, byte by byte.
+// overlap. Blocks give that result whenever the source lies ahead of the
+// destination or at least a block behind it; closer behind, byte by byte.
 void *CopyRange(void *destination, const void *source, DWORD count)
 {
     BYTE *to = (BYTE *)destination;
     const BYTE *from = (const BYTE *)source;
-    if ((UINT_PTR)(to - from) >= SIZE_COPY_WORD) {
+    if ((UINT_PTR)(to - from) >= SIZE_COPY_BLOCK) {
+        while (count >= SIZE_COPY_BLOCK) {
+            *(UnalignedBlock *)to = *(const UnalignedBlock *)from;
+            to += SIZE_COPY_BLOCK;
+            from += SIZE_COPY_BLOCK;
+            count -= SIZE_COPY_BLOCK;
+        }
         while (count >= SIZE_COPY_WORD) {
             *(UnalignedWord *)to = *(const UnalignedWord *)from;
             to += SIZE_COPY_WORD;
