@@ -334,12 +334,15 @@ static INLINE const DecodingEntry *DecodeCode(BitCursor &in, const DecodingTable
     return FollowCode(in, table + (in.Reservoir & lookupMask));
 }
 
-// Unaligned machine words (and halves and quarters of 32 bits), for copies
-// that move several bytes at a time.
+// Unaligned blocks of 16 bytes, machine words and pieces of 32 and 16
+// bits, for copies that move several bytes at a time. Where the machine
+// has no 16-byte registers the compiler moves a block in words.
+typedef BYTE __attribute__((__vector_size__(16), __may_alias__, __aligned__(1))) UnalignedBlock;
 typedef UINT_PTR __attribute__((__may_alias__, __aligned__(1))) UnalignedWord;
 typedef DWORD __attribute__((__may_alias__, __aligned__(1))) UnalignedDword;
 typedef WORD __attribute__((__may_alias__, __aligned__(1))) UnalignedHalf;
 enum {
+    SIZE_COPY_BLOCK = sizeof(UnalignedBlock),
     SIZE_COPY_WORD = sizeof(UINT_PTR),
     SIZE_COPY_DWORD = sizeof(DWORD),
     SIZE_COPY_HALF = sizeof(WORD),
@@ -349,8 +352,9 @@ enum {
 // result of a byte loop that runs forward: where the source lies just
 // behind the destination, the bytes just written repeat.
 //
-// A word at a time gives the same result whenever the source lies a word
-// or more behind the destination, or anywhere ahead of it. Closer behind,
+// A block or a word at a time gives the same result whenever the source
+// lies that far or more behind the destination, or anywhere ahead of it
+// (or on it: a distance of a whole window). Closer behind,
 // the bytes form a pattern of period `gap`: once the first few are in
 // place, every later byte equals the one a whole number of periods of at
 // least a word back, and the word copy runs from there.
@@ -368,6 +372,13 @@ static INLINE void CopyMatch(BYTE *to, const BYTE *from, DWORD count)
         while (lead-- != 0)
             *to++ = *from++;
         from = to - period;
+    } else if (gap >= SIZE_COPY_BLOCK) {
+        while (count >= SIZE_COPY_BLOCK) {
+            *(UnalignedBlock *)to = *(const UnalignedBlock *)from;
+            to += SIZE_COPY_BLOCK;
+            from += SIZE_COPY_BLOCK;
+            count -= SIZE_COPY_BLOCK;
+        }
     }
     while (count >= SIZE_COPY_WORD) {
         *(UnalignedWord *)to = *(const UnalignedWord *)from;
