@@ -232,11 +232,12 @@ static INLINE void FetchByte(BitCursor &in)
 // Makes sure the reservoir holds `count` bits (at most 16), with the fewest
 // whole bytes: one or two. While two or more wait in the buffer, both are
 // read at once and only the ones needed are taken, without a branch.
-static INLINE void HaveBits(BitCursor &in, DWORD count)
+// `sure`: the caller knows that two bytes wait (see DecodeSymbols).
+static INLINE void HaveBits(BitCursor &in, DWORD count, bool sure = false)
 {
     if (in.Bits >= count)
         return;
-    if (in.Left >= 2) {
+    if (sure || in.Left >= 2) {
         DWORD need = (count - in.Bits + BITS_BYTE - 1) / BITS_BYTE; // 1 or 2
         DWORD pair = in.Next[0] | (DWORD)in.Next[1] << BITS_BYTE;
         pair &= ((DWORD)1 << need * BITS_BYTE) - 1;
@@ -256,20 +257,21 @@ static INLINE DWORD PeekBits(const BitCursor &in, DWORD count)
 }
 
 // Uses `count` bits. Answers 0 when that would use a filler bit: the
-// stream needs more data than there is.
-static INLINE int DropBits(BitCursor &in, DWORD count)
+// stream needs more data than there is. `sure`: the caller knows that no
+// filler byte has been taken (see DecodeSymbols), so none can be used.
+static INLINE int DropBits(BitCursor &in, DWORD count, bool sure = false)
 {
     in.Reservoir >>= count;
     in.Bits -= count;
-    return in.Bits >= in.FillerBits;
+    return sure || in.Bits >= in.FillerBits;
 }
 
 // Takes one field of `count` bits into `value`; 0 when the data ran out.
-static INLINE int TakeBits(BitCursor &in, DWORD count, DWORD &value)
+static INLINE int TakeBits(BitCursor &in, DWORD count, DWORD &value, bool sure = false)
 {
-    HaveBits(in, count);
+    HaveBits(in, count, sure);
     value = PeekBits(in, count);
-    return DropBits(in, count);
+    return DropBits(in, count, sure);
 }
 
 // Passes the first `count` bytes of the window to the output: into the
@@ -308,18 +310,19 @@ static int DrainWindow(DWORD count)
 // Follows links from a first-level entry down to the entry of the code and
 // uses the code's bits. Answers the entry, or null for a pattern that no
 // symbol takes and for data that ran out.
-static INLINE const DecodingEntry *FollowCode(BitCursor &in, const DecodingEntry *entry)
+static INLINE const DecodingEntry *FollowCode(BitCursor &in, const DecodingEntry *entry,
+                                              bool sure = false)
 {
     while (entry->SymbolKind > CODE_LITERAL) {
         if (entry->SymbolKind == CODE_INVALID)
             return 0;
-        if (!DropBits(in, entry->DropBits))
+        if (!DropBits(in, entry->DropBits, sure))
             return 0;
         DWORD width = entry->SymbolKind - CODE_LINK;
-        HaveBits(in, width);
+        HaveBits(in, width, sure);
         entry = entry->SubTable + PeekBits(in, width);
     }
-    if (!DropBits(in, entry->DropBits))
+    if (!DropBits(in, entry->DropBits, sure))
         return 0;
     return entry;
 }
@@ -328,10 +331,11 @@ static INLINE const DecodingEntry *FollowCode(BitCursor &in, const DecodingEntry
 // `lookupMask` is LowBitMasks[lookupBits], taken once per block by the
 // caller.
 static INLINE const DecodingEntry *DecodeCode(BitCursor &in, const DecodingTable *table,
-                                              DWORD lookupBits, DWORD lookupMask)
+                                              DWORD lookupBits, DWORD lookupMask,
+                                              bool sure = false)
 {
-    HaveBits(in, lookupBits);
-    return FollowCode(in, table + (in.Reservoir & lookupMask));
+    HaveBits(in, lookupBits, sure);
+    return FollowCode(in, table + (in.Reservoir & lookupMask), sure);
 }
 
 // Unaligned blocks of 16 bytes, machine words and pieces of 32 and 16
@@ -411,80 +415,132 @@ static INLINE int DrainFullWindow(const BitCursor &in)
     return DrainWindow(SIZE_WINDOW);
 }
 
-// Decodes the codes of one Huffman block into the window, up to its
-// end-of-block code.
+// What one step of DecodeSymbols found.
+enum {
+    STEP_NEXT = 0,   // a literal or a copy went into the window
+    STEP_END = 1,    // the end-of-block code
+    STEP_BAD = 2,    // bad data, or data that ran out
+};
+
+// Limits of the steps that need no test of the input's end or the window's.
+enum {
+    SIZE_MAX_MATCH = 258,     // the longest copy
+    SIZE_STEP_INPUT = 16,     // more than one step can fetch: 48 code bits, 23 held
+};
+
+// The tables of a Huffman block, with their lookup bits and masks.
+struct BlockCodes {
+    const DecodingTable *LitTable;
+    const DecodingTable *DistTable; // null when the block has no distance codes
+    DWORD LitBits, LitMask;
+    DWORD DistBits, DistMask;
+};
+
+// Decodes one literal/length code, and the distance of a length, into the
+// window at `fill`.
+//
+// `sure`: at least SIZE_STEP_INPUT bytes wait in the byte source's buffer
+// and the window has room for the longest copy before its end. Then no
+// fetch can reach the end of the input, and as the input that has an end
+// never gets bytes again, no filler byte has been taken; and the window
+// cannot fill. The tests of all three are left out, as they cannot fail;
+// every test of the data itself stays.
 //
 // Format notes: a copy may overlap the bytes it writes (distance below the
 // length); the overlap repeats what was just written, as a byte loop
 // would. Each pass of a copy stops at the window's end on either side,
 // so no byte needs a wrap test; a source that reaches the end goes on from
 // position 0 in the next pass.
+static INLINE int DecodeStep(BitCursor &in, const BlockCodes &codes, BYTE *window,
+                             DWORD &fill, bool sure)
+{
+    const DecodingEntry *entry =
+        DecodeCode(in, codes.LitTable, codes.LitBits, codes.LitMask, sure);
+    if (entry == 0)
+        return STEP_BAD;
+    DWORD kind = entry->SymbolKind;
+    if (kind == CODE_LITERAL) {
+        window[fill++] = (BYTE)entry->SymbolValue;
+        if (!sure && fill == SIZE_WINDOW) {
+            if (DrainFullWindow(in) != DECODE_OK)
+                return STEP_BAD;
+            fill = 0;
+        }
+        return STEP_NEXT;
+    }
+    if (kind == CODE_END_OF_BLOCK)
+        return STEP_END;
+
+    // A length: its base and `kind` extra bits, 3 to 258.
+    DWORD extra;
+    if (!TakeBits(in, kind, extra, sure))
+        return STEP_BAD;
+    DWORD length = entry->SymbolValue + extra;
+
+    // Its distance, 1 to 32,768. A block without distance codes may hold
+    // literals only.
+    if (codes.DistTable == 0)
+        return STEP_BAD;
+    entry = DecodeCode(in, codes.DistTable, codes.DistBits, codes.DistMask, sure);
+    if (entry == 0)
+        return STEP_BAD;
+    if (!TakeBits(in, entry->SymbolKind, extra, sure))
+        return STEP_BAD;
+    DWORD distance = entry->SymbolValue + extra;
+
+    DWORD from = (fill - distance) & SIZE_WORD_MASK;
+    for (;;) {
+        from &= SIZE_WINDOW_MASK;
+        DWORD pass = SIZE_WINDOW - (from > fill ? from : fill);
+        if (pass > length)
+            pass = length;
+        CopyMatch(window + fill, window + from, pass);
+        fill += pass;
+        from += pass;
+        length -= pass;
+        if (!sure && fill == SIZE_WINDOW) {
+            if (DrainFullWindow(in) != DECODE_OK)
+                return STEP_BAD;
+            fill = 0;
+        }
+        if (length == 0)
+            return STEP_NEXT;
+    }
+}
+
+// Decodes the codes of one Huffman block into the window, up to its
+// end-of-block code. Most steps run in the sure form; near the end of the
+// input buffer or of the window they take the full one.
 static int DecodeSymbols(const DecodingTable *litTable, const DecodingTable *distTable,
                          int litBits, int distBits)
 {
     BitCursor in; // private: its address never leaves this routine
     LoadBits(in);
+    BlockCodes codes;
+    codes.LitTable = litTable;
+    codes.DistTable = distTable;
+    codes.LitBits = (DWORD)litBits;
+    codes.LitMask = LowBitMasks[litBits];
+    codes.DistBits = (DWORD)distBits;
+    codes.DistMask = LowBitMasks[distBits];
     BYTE *window = State.DecodeWindow;
     DWORD fill = State.WindowFill; // next position in the window
-    DWORD litMask = LowBitMasks[litBits];
-    DWORD distMask = LowBitMasks[distBits];
 
-    for (;;) {
-        const DecodingEntry *entry = DecodeCode(in, litTable, (DWORD)litBits, litMask);
-        if (entry == 0)
-            return LeaveWith(in, DECODE_BAD_DATA);
-        DWORD kind = entry->SymbolKind;
-        if (kind == CODE_LITERAL) {
-            window[fill++] = (BYTE)entry->SymbolValue;
-            if (fill == SIZE_WINDOW) {
-                if (DrainFullWindow(in) != DECODE_OK)
-                    return LeaveWith(in, DECODE_BAD_DATA);
-                fill = 0;
-            }
-            continue;
-        }
-        if (kind == CODE_END_OF_BLOCK) {
-            StoreBits(in);
-            State.WindowFill = (WORD)fill;
-            return LeaveWith(in, DECODE_OK);
-        }
-
-        // A length: its base and `kind` extra bits, 3 to 258.
-        DWORD extra;
-        if (!TakeBits(in, kind, extra))
-            return LeaveWith(in, DECODE_BAD_DATA);
-        DWORD length = entry->SymbolValue + extra;
-
-        // Its distance, 1 to 32,768. A block without distance codes may
-        // hold literals only.
-        if (distTable == 0)
-            return LeaveWith(in, DECODE_BAD_DATA);
-        entry = DecodeCode(in, distTable, (DWORD)distBits, distMask);
-        if (entry == 0)
-            return LeaveWith(in, DECODE_BAD_DATA);
-        if (!TakeBits(in, entry->SymbolKind, extra))
-            return LeaveWith(in, DECODE_BAD_DATA);
-        DWORD distance = entry->SymbolValue + extra;
-
-        DWORD from = (fill - distance) & SIZE_WORD_MASK;
-        for (;;) {
-            from &= SIZE_WINDOW_MASK;
-            DWORD pass = SIZE_WINDOW - (from > fill ? from : fill);
-            if (pass > length)
-                pass = length;
-            CopyMatch(window + fill, window + from, pass);
-            fill += pass;
-            from += pass;
-            length -= pass;
-            if (fill == SIZE_WINDOW) {
-                if (DrainFullWindow(in) != DECODE_OK)
-                    return LeaveWith(in, DECODE_BAD_DATA);
-                fill = 0;
-            }
-            if (length == 0)
+    int step = STEP_NEXT;
+    do {
+        while (in.Left >= SIZE_STEP_INPUT && fill < (DWORD)SIZE_WINDOW - SIZE_MAX_MATCH) {
+            step = DecodeStep(in, codes, window, fill, true);
+            if (step != STEP_NEXT)
                 break;
         }
-    }
+        if (step == STEP_NEXT)
+            step = DecodeStep(in, codes, window, fill, false);
+    } while (step == STEP_NEXT);
+    if (step == STEP_BAD)
+        return LeaveWith(in, DECODE_BAD_DATA);
+    StoreBits(in);
+    State.WindowFill = (WORD)fill;
+    return LeaveWith(in, DECODE_OK);
 }
 
 // Copies LEN bytes of a stored block into the window.

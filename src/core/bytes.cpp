@@ -8,6 +8,7 @@ typedef BYTE __attribute__((__vector_size__(16), __may_alias__, __aligned__(1)))
 typedef UINT_PTR __attribute__((__may_alias__, __aligned__(1))) UnalignedWord;
 enum {
     SIZE_COPY_BLOCK = sizeof(UnalignedBlock),
+    SIZE_COPY_RUN = 4 * sizeof(UnalignedBlock),
     SIZE_COPY_WORD = sizeof(UINT_PTR),
 };
 
@@ -19,6 +20,23 @@ void *CopyRange(void *destination, const void *source, DWORD count)
     BYTE *to = (BYTE *)destination;
     const BYTE *from = (const BYTE *)source;
     if ((UINT_PTR)(to - from) >= SIZE_COPY_BLOCK) {
+        // Four blocks a turn while they last: all four are read before any
+        // is written, so the source must lie four blocks away.
+        if ((UINT_PTR)(to - from) >= SIZE_COPY_RUN) {
+            while (count >= SIZE_COPY_RUN) {
+                UnalignedBlock first = ((const UnalignedBlock *)from)[0];
+                UnalignedBlock second = ((const UnalignedBlock *)from)[1];
+                UnalignedBlock third = ((const UnalignedBlock *)from)[2];
+                UnalignedBlock fourth = ((const UnalignedBlock *)from)[3];
+                ((UnalignedBlock *)to)[0] = first;
+                ((UnalignedBlock *)to)[1] = second;
+                ((UnalignedBlock *)to)[2] = third;
+                ((UnalignedBlock *)to)[3] = fourth;
+                to += SIZE_COPY_RUN;
+                from += SIZE_COPY_RUN;
+                count -= SIZE_COPY_RUN;
+            }
+        }
         while (count >= SIZE_COPY_BLOCK) {
             *(UnalignedBlock *)to = *(const UnalignedBlock *)from;
             to += SIZE_COPY_BLOCK;
