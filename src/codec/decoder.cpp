@@ -165,7 +165,7 @@ struct BitCursor {
     DWORD Bits;       // valid bits in Reservoir, at most 23
     DWORD FillerBits; // of those, bits that came from filler bytes
     BYTE *Next;       // InputCursor: the next input byte
-    LONG Left;        // InputLeft: bytes left at Next
+    BYTE *End;        // Next + InputLeft: just behind the last byte waiting
     BYTE *Mark;       // Next when the fields were last loaded
     WORD Fetched;     // FetchedByte as loaded; later bytes are at Next - 1
 };
@@ -173,7 +173,7 @@ struct BitCursor {
 static INLINE void LoadInput(BitCursor &in)
 {
     in.Next = State.InputCursor;
-    in.Left = State.InputLeft;
+    in.End = in.Next + State.InputLeft; // never below 0
     in.Mark = in.Next;
     in.Fetched = State.FetchedByte;
 }
@@ -183,7 +183,7 @@ static INLINE void LoadInput(BitCursor &in)
 static INLINE void StoreInput(const BitCursor &in)
 {
     State.InputCursor = in.Next;
-    State.InputLeft = in.Left;
+    State.InputLeft = (LONG)(in.End - in.Next);
     State.FetchedByte = in.Next != in.Mark ? in.Next[-1] : in.Fetched;
 }
 
@@ -197,7 +197,7 @@ static INLINE void LoadBits(BitCursor &in)
 
 static INLINE void StoreBits(const BitCursor &in)
 {
-    State.BitReservoir = in.Reservoir;
+    State.BitReservoir = in.Reservoir & (((DWORD)1 << in.Bits) - 1); // not the bits read ahead
     State.ReservoirBits = (WORD)in.Bits;
     FillerBits = in.FillerBits;
 }
@@ -215,7 +215,7 @@ static INLINE int LeaveWith(const BitCursor &in, int result)
 static INLINE void FetchByte(BitCursor &in)
 {
     DWORD byte;
-    if (__builtin_expect(in.Left <= 0, 0)) {
+    if (__builtin_expect(in.Next >= in.End, 0)) {
         StoreInput(in);
         if (FetchInputByte(&State.FetchedByte) == FETCH_END)
             in.FillerBits += BITS_BYTE;
@@ -223,7 +223,6 @@ static INLINE void FetchByte(BitCursor &in)
         byte = in.Fetched;
     } else {
         byte = *in.Next++;
-        in.Left--;
     }
     in.Reservoir |= byte << in.Bits;
     in.Bits += BITS_BYTE;
@@ -231,20 +230,22 @@ static INLINE void FetchByte(BitCursor &in)
 
 // Makes sure the reservoir holds `count` bits (at most 16), with the fewest
 // whole bytes: one or two. While two or more wait in the buffer, both are
-// read at once and only the ones needed are taken, without a branch.
+// read at once and only the ones needed are taken, without a branch; the
+// second byte's bits may stay in the reservoir above its valid bits. Such
+// bits read ahead are always those of the bytes at Next, so fetching these
+// bytes later puts the same bits in the same places; they never reach past
+// the bytes waiting in the buffer, so no filler byte ever meets them; and
+// they are cut off before the reservoir is stored.
 // `sure`: the caller knows that two bytes wait (see DecodeSymbols).
 static INLINE void HaveBits(BitCursor &in, DWORD count, bool sure = false)
 {
     if (in.Bits >= count)
         return;
-    if (sure || in.Left >= 2) {
+    if (sure || in.End - in.Next >= 2) {
         DWORD need = (count - in.Bits + BITS_BYTE - 1) / BITS_BYTE; // 1 or 2
-        DWORD pair = in.Next[0] | (DWORD)in.Next[1] << BITS_BYTE;
-        pair &= ((DWORD)1 << need * BITS_BYTE) - 1;
-        in.Reservoir |= pair << in.Bits;
+        in.Reservoir |= (in.Next[0] | (DWORD)in.Next[1] << BITS_BYTE) << in.Bits;
         in.Bits += need * BITS_BYTE;
         in.Next += need;
-        in.Left -= (LONG)need;
         return;
     }
     while (in.Bits < count)
@@ -508,6 +509,28 @@ static INLINE int DecodeStep(BitCursor &in, const BlockCodes &codes, BYTE *windo
     }
 }
 
+// Runs sure steps for as long as they may run: the stretch of a block that
+// lies far from the input's and the window's end, which is nearly all of
+// it. It works on its own copies of the cursor and the codes, which stay
+// in registers, and hands them back at the end.
+static __attribute__((__noinline__)) int DecodeSureSteps(BitCursor &cursor,
+                                                         const BlockCodes &blockCodes,
+                                                         BYTE *window, DWORD &fillCell)
+{
+    BitCursor in = cursor;
+    BlockCodes codes = blockCodes;
+    DWORD fill = fillCell;
+    int step = STEP_NEXT;
+    while (in.End - in.Next >= SIZE_STEP_INPUT && fill < (DWORD)SIZE_WINDOW - SIZE_MAX_MATCH) {
+        step = DecodeStep(in, codes, window, fill, true);
+        if (step != STEP_NEXT)
+            break;
+    }
+    cursor = in;
+    fillCell = fill;
+    return step;
+}
+
 // Decodes the codes of one Huffman block into the window, up to its
 // end-of-block code. Most steps run in the sure form; near the end of the
 // input buffer or of the window they take the full one.
@@ -528,11 +551,7 @@ static int DecodeSymbols(const DecodingTable *litTable, const DecodingTable *dis
 
     int step = STEP_NEXT;
     do {
-        while (in.Left >= SIZE_STEP_INPUT && fill < (DWORD)SIZE_WINDOW - SIZE_MAX_MATCH) {
-            step = DecodeStep(in, codes, window, fill, true);
-            if (step != STEP_NEXT)
-                break;
-        }
+        step = DecodeSureSteps(in, codes, window, fill);
         if (step == STEP_NEXT)
             step = DecodeStep(in, codes, window, fill, false);
     } while (step == STEP_NEXT);
@@ -558,15 +577,15 @@ static int CopyStoredBytes(BitCursor &in, DWORD length)
     DWORD fill = State.WindowFill;
     while (length != 0) {
         DWORD run = 1;
-        if (in.Bits == 0 && in.Left > 0) {
-            run = (DWORD)in.Left;
+        if (in.Bits == 0 && in.Next < in.End) {
+            run = (DWORD)(in.End - in.Next);
             if (run > length)
                 run = length;
             if (run > SIZE_WINDOW - fill)
                 run = SIZE_WINDOW - fill;
             CopyRange(window + fill, in.Next, run);
             in.Next += run;
-            in.Left -= (LONG)run;
+            in.Reservoir = 0; // bits read ahead of the bytes just copied
         } else {
             DWORD value;
             if (!TakeBits(in, BITS_BYTE, value))
