@@ -209,21 +209,26 @@ static INLINE int LeaveWith(const BitCursor &in, int result)
     return result;
 }
 
-// Adds the next input byte to the reservoir. At the end of the input a
-// filler byte enters in place of a real one: FetchedByte keeps its old
-// value, which is as good as any.
+// The byte source's buffer is empty: a refill, or the end of the input.
+// At the end a filler byte enters in place of a real one: FetchedByte keeps
+// its old value, which is as good as any. Kept out of line, as it is rare.
+static __attribute__((__noinline__)) DWORD FetchByteAfterRefill(BitCursor &in)
+{
+    StoreInput(in);
+    if (FetchInputByte(&State.FetchedByte) == FETCH_END)
+        in.FillerBits += BITS_BYTE;
+    LoadInput(in);
+    return in.Fetched;
+}
+
+// Adds the next input byte to the reservoir.
 static INLINE void FetchByte(BitCursor &in)
 {
     DWORD byte;
-    if (__builtin_expect(in.Next >= in.End, 0)) {
-        StoreInput(in);
-        if (FetchInputByte(&State.FetchedByte) == FETCH_END)
-            in.FillerBits += BITS_BYTE;
-        LoadInput(in);
-        byte = in.Fetched;
-    } else {
+    if (__builtin_expect(in.Next >= in.End, 0))
+        byte = FetchByteAfterRefill(in);
+    else
         byte = *in.Next++;
-    }
     in.Reservoir |= byte << in.Bits;
     in.Bits += BITS_BYTE;
 }
@@ -489,6 +494,13 @@ static INLINE int DecodeStep(BitCursor &in, const BlockCodes &codes, BYTE *windo
         return STEP_BAD;
     DWORD distance = entry->SymbolValue + extra;
 
+    // A sure step whose source lies behind it in the window copies in one
+    // pass: neither side reaches the window's end.
+    if (sure && distance <= fill) {
+        CopyMatch(window + fill, window + fill - distance, length);
+        fill += length;
+        return STEP_NEXT;
+    }
     DWORD from = (fill - distance) & SIZE_WORD_MASK;
     for (;;) {
         from &= SIZE_WINDOW_MASK;
