@@ -1,11 +1,12 @@
 // The Deflate decoder: one raw stream (blocks only, no zlib or gzip wrapper)
 // from the byte source into the 32 KB window and on to the chunk sink.
 //
-// Input arrives one byte per call of FetchInputByte, only when a field or a
-// lookup needs it, and enters a bit reservoir above the bits it still holds:
-// the next bit is always bit 0. A field of n bits (n at most 16) is fetched
-// with the fewest whole bytes, so the reservoir never holds more than 23
-// bits and nothing is ever pushed back.
+// Input is taken a byte at a time from the byte source's buffer (through
+// FetchInputByte when the buffer must be refilled or has ended), only when
+// a field or a lookup needs it, and enters a bit reservoir above the bits
+// it still holds: the next bit is always bit 0. A field of n bits (n at
+// most 16) is fetched with the fewest whole bytes, so the reservoir never
+// holds more than 23 valid bits and nothing is ever pushed back.
 //
 // Format notes:
 // - Table lookups read ahead: they ask for the full lookup bits even when
@@ -156,7 +157,7 @@ static int EndBlock(int result)
 
 // The decoder's position in the input, kept in locals (and registers) while
 // a routine runs and stored back in State between routines. The byte
-// source's cursor, count and last byte are among them: a byte still in the
+// source's cursor, end and last byte are among them: a byte still in the
 // buffer is taken here at once, and only a refill or the end of the input
 // goes through FetchInputByte, with the byte source's fields stored back
 // before and loaded again after.
@@ -241,7 +242,7 @@ static INLINE void FetchByte(BitCursor &in)
 // bytes later puts the same bits in the same places; they never reach past
 // the bytes waiting in the buffer, so no filler byte ever meets them; and
 // they are cut off before the reservoir is stored.
-// `sure`: the caller knows that two bytes wait (see DecodeSymbols).
+// `sure`: the caller knows that two bytes wait (see DecodeStep).
 static INLINE void HaveBits(BitCursor &in, DWORD count, bool sure = false)
 {
     if (in.Bits >= count)
@@ -264,7 +265,7 @@ static INLINE DWORD PeekBits(const BitCursor &in, DWORD count)
 
 // Uses `count` bits. Answers 0 when that would use a filler bit: the
 // stream needs more data than there is. `sure`: the caller knows that no
-// filler byte has been taken (see DecodeSymbols), so none can be used.
+// filler byte has been taken (see DecodeStep), so none can be used.
 static INLINE int DropBits(BitCursor &in, DWORD count, bool sure = false)
 {
     in.Reservoir >>= count;
