@@ -37,12 +37,31 @@ void FillCrcByteTable(void)
         State.CrcByteTable[value] = DeriveCrcEntry(value);
 }
 
+// Unaligned 32-bit words, read four bytes at a time.
+typedef DWORD __attribute__((__may_alias__, __aligned__(1))) UnalignedDword;
+enum { CRC_WORD_BYTES = sizeof(DWORD) };
+
 // One table read, one shift and two exclusive-ors per byte. The register is
 // kept in a local for the loop and written back once.
+//
+// Four bytes at a time, the word is combined with the register first and
+// the four table steps follow: on this little-endian machine the word's
+// lowest byte is the first byte, and each step shifts the next byte of the
+// word down to where the byte-by-byte step would combine it. This takes the
+// data's exclusive-or out of the chain from one table read to the next.
 void AccumulateCrc(const BYTE *bytes, DWORD count)
 {
     DWORD crc = State.CrcRegister;
     const DWORD *table = State.CrcByteTable;
+    while (count >= CRC_WORD_BYTES) {
+        crc ^= *(const UnalignedDword *)bytes;
+        crc = (crc >> CRC_BYTE_BITS) ^ table[crc & CRC_BYTE_MASK];
+        crc = (crc >> CRC_BYTE_BITS) ^ table[crc & CRC_BYTE_MASK];
+        crc = (crc >> CRC_BYTE_BITS) ^ table[crc & CRC_BYTE_MASK];
+        crc = (crc >> CRC_BYTE_BITS) ^ table[crc & CRC_BYTE_MASK];
+        bytes += CRC_WORD_BYTES;
+        count -= CRC_WORD_BYTES;
+    }
     while (count-- != 0)
         crc = (crc >> CRC_BYTE_BITS) ^ table[(crc ^ *bytes++) & CRC_BYTE_MASK];
     State.CrcRegister = crc;

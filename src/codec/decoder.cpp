@@ -1,11 +1,12 @@
 // The Deflate decoder: one raw stream (blocks only, no zlib or gzip wrapper)
 // from the byte source into the 32 KB window and on to the chunk sink.
 //
-// Input arrives one byte per call of FetchInputByte, only when a field or a
-// lookup needs it, and enters a bit reservoir above the bits it still holds:
-// the next bit is always bit 0. A field of n bits (n at most 16) is fetched
-// with the fewest whole bytes, so the reservoir never holds more than 23
-// bits and nothing is ever pushed back.
+// Input is taken a byte at a time from the byte source's buffer (through
+// FetchInputByte when the buffer must be refilled or has ended), only when
+// a field or a lookup needs it, and enters a bit reservoir above the bits
+// it still holds: the next bit is always bit 0. A field of n bits (n at
+// most 16) is fetched with the fewest whole bytes, so the reservoir never
+// holds more than 23 valid bits and nothing is ever pushed back.
 //
 // Format notes:
 // - Table lookups read ahead: they ask for the full lookup bits even when
@@ -125,6 +126,11 @@ static const WORD DistanceCodeExtras[SIZE_MAX_DISTANCE_CODES] = {
     7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13,
 };
 
+// The small routines of the bit reservoir are always inlined: the hot
+// loops keep the reservoir in registers only while its address never
+// leaves them.
+#define INLINE inline __attribute__((__always_inline__))
+
 // Filler bits taken since the stream began: 8 for each filler byte.
 static DWORD FillerBits;
 
@@ -150,60 +156,129 @@ static int EndBlock(int result)
 }
 
 // The decoder's position in the input, kept in locals (and registers) while
-// a routine runs and stored back in State between routines.
+// a routine runs and stored back in State between routines. The byte
+// source's cursor, end and last byte are among them: a byte still in the
+// buffer is taken here at once, and only a refill or the end of the input
+// goes through FetchInputByte, with the byte source's fields stored back
+// before and loaded again after.
 struct BitCursor {
     DWORD Reservoir;  // bits not yet used, the next one in bit 0
     DWORD Bits;       // valid bits in Reservoir, at most 23
     DWORD FillerBits; // of those, bits that came from filler bytes
+    BYTE *Next;       // InputCursor: the next input byte
+    BYTE *End;        // Next + InputLeft: just behind the last byte waiting
+    BYTE *Mark;       // Next when the fields were last loaded
+    WORD Fetched;     // FetchedByte as loaded; later bytes are at Next - 1
 };
 
-static inline void LoadBits(BitCursor &in)
+static INLINE void LoadInput(BitCursor &in)
+{
+    in.Next = State.InputCursor;
+    in.End = in.Next + State.InputLeft; // never below 0
+    in.Mark = in.Next;
+    in.Fetched = State.FetchedByte;
+}
+
+// Hands the byte source its fields back; before any call that may read
+// them, and whenever a routine ends, whatever its result.
+static INLINE void StoreInput(const BitCursor &in)
+{
+    State.InputCursor = in.Next;
+    State.InputLeft = (LONG)(in.End - in.Next);
+    State.FetchedByte = in.Next != in.Mark ? in.Next[-1] : in.Fetched;
+}
+
+static INLINE void LoadBits(BitCursor &in)
 {
     in.Reservoir = State.BitReservoir;
     in.Bits = State.ReservoirBits;
     in.FillerBits = FillerBits;
+    LoadInput(in);
 }
 
-static inline void StoreBits(const BitCursor &in)
+static INLINE void StoreBits(const BitCursor &in)
 {
-    State.BitReservoir = in.Reservoir;
+    State.BitReservoir = in.Reservoir & (((DWORD)1 << in.Bits) - 1); // not the bits read ahead
     State.ReservoirBits = (WORD)in.Bits;
     FillerBits = in.FillerBits;
 }
 
-// Makes sure the reservoir holds `count` bits (at most 16). At the end of
-// the input a filler byte enters in place of a real one: FetchedByte keeps
-// its old value, which is as good as any.
-static inline void HaveBits(BitCursor &in, DWORD count)
+// Ends a routine that ran on `in`: the byte source gets its fields back.
+static INLINE int LeaveWith(const BitCursor &in, int result)
 {
-    while (in.Bits < count) {
-        if (FetchInputByte(&State.FetchedByte) == 0)
-            in.FillerBits += BITS_BYTE;
-        in.Reservoir |= (DWORD)State.FetchedByte << in.Bits;
-        in.Bits += BITS_BYTE;
-    }
+    StoreInput(in);
+    return result;
 }
 
-static inline DWORD PeekBits(const BitCursor &in, DWORD count)
+// The byte source's buffer is empty: a refill, or the end of the input.
+// At the end a filler byte enters in place of a real one: FetchedByte keeps
+// its old value, which is as good as any. Kept out of line, as it is rare.
+static __attribute__((__noinline__)) DWORD FetchByteAfterRefill(BitCursor &in)
+{
+    StoreInput(in);
+    if (FetchInputByte(&State.FetchedByte) == FETCH_END)
+        in.FillerBits += BITS_BYTE;
+    LoadInput(in);
+    return in.Fetched;
+}
+
+// Adds the next input byte to the reservoir.
+static INLINE void FetchByte(BitCursor &in)
+{
+    DWORD byte;
+    if (__builtin_expect(in.Next >= in.End, 0))
+        byte = FetchByteAfterRefill(in);
+    else
+        byte = *in.Next++;
+    in.Reservoir |= byte << in.Bits;
+    in.Bits += BITS_BYTE;
+}
+
+// Makes sure the reservoir holds `count` bits (at most 16), with the fewest
+// whole bytes: one or two. While two or more wait in the buffer, both are
+// read at once and only the ones needed are taken, without a branch; the
+// second byte's bits may stay in the reservoir above its valid bits. Such
+// bits read ahead are always those of the bytes at Next, so fetching these
+// bytes later puts the same bits in the same places; they never reach past
+// the bytes waiting in the buffer, so no filler byte ever meets them; and
+// they are cut off before the reservoir is stored.
+// `sure`: the caller knows that two bytes wait (see DecodeStep).
+static INLINE void HaveBits(BitCursor &in, DWORD count, bool sure = false)
+{
+    if (in.Bits >= count)
+        return;
+    if (sure || in.End - in.Next >= 2) {
+        DWORD need = (count - in.Bits + BITS_BYTE - 1) / BITS_BYTE; // 1 or 2
+        in.Reservoir |= (in.Next[0] | (DWORD)in.Next[1] << BITS_BYTE) << in.Bits;
+        in.Bits += need * BITS_BYTE;
+        in.Next += need;
+        return;
+    }
+    while (in.Bits < count)
+        FetchByte(in);
+}
+
+static INLINE DWORD PeekBits(const BitCursor &in, DWORD count)
 {
     return in.Reservoir & LowBitMasks[count];
 }
 
 // Uses `count` bits. Answers 0 when that would use a filler bit: the
-// stream needs more data than there is.
-static inline int DropBits(BitCursor &in, DWORD count)
+// stream needs more data than there is. `sure`: the caller knows that no
+// filler byte has been taken (see DecodeStep), so none can be used.
+static INLINE int DropBits(BitCursor &in, DWORD count, bool sure = false)
 {
     in.Reservoir >>= count;
     in.Bits -= count;
-    return in.Bits >= in.FillerBits;
+    return sure || in.Bits >= in.FillerBits;
 }
 
 // Takes one field of `count` bits into `value`; 0 when the data ran out.
-static inline int TakeBits(BitCursor &in, DWORD count, DWORD &value)
+static INLINE int TakeBits(BitCursor &in, DWORD count, DWORD &value, bool sure = false)
 {
-    HaveBits(in, count);
+    HaveBits(in, count, sure);
     value = PeekBits(in, count);
-    return DropBits(in, count);
+    return DropBits(in, count, sure);
 }
 
 // Passes the first `count` bytes of the window to the output: into the
@@ -240,142 +315,331 @@ static int DrainWindow(DWORD count)
 }
 
 // Follows links from a first-level entry down to the entry of the code and
-// uses the code's bits. `lookupMask` is LowBitMasks[lookupBits], taken once
-// per block by the caller. Answers the entry, or null for a pattern that no
+// uses the code's bits. Answers the entry, or null for a pattern that no
 // symbol takes and for data that ran out.
-static inline const DecodingEntry *DecodeCode(BitCursor &in, const DecodingTable *table,
-                                              DWORD lookupBits, DWORD lookupMask)
+static INLINE const DecodingEntry *FollowCode(BitCursor &in, const DecodingEntry *entry,
+                                              bool sure = false)
 {
-    HaveBits(in, lookupBits);
-    const DecodingEntry *entry = table + (in.Reservoir & lookupMask);
     while (entry->SymbolKind > CODE_LITERAL) {
         if (entry->SymbolKind == CODE_INVALID)
             return 0;
-        if (!DropBits(in, entry->DropBits))
+        if (!DropBits(in, entry->DropBits, sure))
             return 0;
         DWORD width = entry->SymbolKind - CODE_LINK;
-        HaveBits(in, width);
+        HaveBits(in, width, sure);
         entry = entry->SubTable + PeekBits(in, width);
     }
-    if (!DropBits(in, entry->DropBits))
+    if (!DropBits(in, entry->DropBits, sure))
         return 0;
     return entry;
 }
 
-// Decodes the codes of one Huffman block into the window, up to its
-// end-of-block code.
+// Looks the next code up in `table`, indexed by `lookupBits` bits;
+// `lookupMask` is LowBitMasks[lookupBits], taken once per block by the
+// caller.
+static INLINE const DecodingEntry *DecodeCode(BitCursor &in, const DecodingTable *table,
+                                              DWORD lookupBits, DWORD lookupMask,
+                                              bool sure = false)
+{
+    HaveBits(in, lookupBits, sure);
+    return FollowCode(in, table + (in.Reservoir & lookupMask), sure);
+}
+
+// Unaligned blocks of 16 bytes, machine words and pieces of 32 and 16
+// bits, for copies that move several bytes at a time. Where the machine
+// has no 16-byte registers the compiler moves a block in words.
+typedef BYTE __attribute__((__vector_size__(16), __may_alias__, __aligned__(1))) UnalignedBlock;
+typedef UINT_PTR __attribute__((__may_alias__, __aligned__(1))) UnalignedWord;
+typedef DWORD __attribute__((__may_alias__, __aligned__(1))) UnalignedDword;
+typedef WORD __attribute__((__may_alias__, __aligned__(1))) UnalignedHalf;
+enum {
+    SIZE_COPY_BLOCK = sizeof(UnalignedBlock),
+    SIZE_COPY_WORD = sizeof(UINT_PTR),
+    SIZE_COPY_DWORD = sizeof(DWORD),
+    SIZE_COPY_HALF = sizeof(WORD),
+};
+
+// Copies `count` bytes from `from` to `to` inside the window with the
+// result of a byte loop that runs forward: where the source lies just
+// behind the destination, the bytes just written repeat.
+//
+// A block or a word at a time gives the same result whenever the source
+// lies that far or more behind the destination, or anywhere ahead of it
+// (or on it: a distance of a whole window). Closer behind,
+// the bytes form a pattern of period `gap`: once the first few are in
+// place, every later byte equals the one a whole number of periods of at
+// least a word back, and the word copy runs from there.
+static INLINE void CopyMatch(BYTE *to, const BYTE *from, DWORD count)
+{
+    UINT_PTR gap = (UINT_PTR)(to - from);
+    if (gap - 1 < SIZE_COPY_WORD - 1) {
+        UINT_PTR period = gap;
+        while (period < SIZE_COPY_WORD)
+            period += gap;
+        DWORD lead = (DWORD)(period - gap); // bytes before `period` back is written
+        if (lead > count)
+            lead = count;
+        count -= lead;
+        while (lead-- != 0)
+            *to++ = *from++;
+        from = to - period;
+    } else if (gap >= SIZE_COPY_BLOCK) {
+        while (count >= SIZE_COPY_BLOCK) {
+            *(UnalignedBlock *)to = *(const UnalignedBlock *)from;
+            to += SIZE_COPY_BLOCK;
+            from += SIZE_COPY_BLOCK;
+            count -= SIZE_COPY_BLOCK;
+        }
+    }
+    while (count >= SIZE_COPY_WORD) {
+        *(UnalignedWord *)to = *(const UnalignedWord *)from;
+        to += SIZE_COPY_WORD;
+        from += SIZE_COPY_WORD;
+        count -= SIZE_COPY_WORD;
+    }
+    // Less than a word is left: at most one piece of each smaller size.
+    if (SIZE_COPY_WORD > SIZE_COPY_DWORD && count >= SIZE_COPY_DWORD) {
+        *(UnalignedDword *)to = *(const UnalignedDword *)from;
+        to += SIZE_COPY_DWORD;
+        from += SIZE_COPY_DWORD;
+        count -= SIZE_COPY_DWORD;
+    }
+    if (count >= SIZE_COPY_HALF) {
+        *(UnalignedHalf *)to = *(const UnalignedHalf *)from;
+        to += SIZE_COPY_HALF;
+        from += SIZE_COPY_HALF;
+        count -= SIZE_COPY_HALF;
+    }
+    if (count != 0)
+        *to = *from;
+}
+
+// Drains the full window; the byte source gets its fields back first, as
+// the chunk sink may end the run.
+static INLINE int DrainFullWindow(const BitCursor &in)
+{
+    StoreInput(in);
+    return DrainWindow(SIZE_WINDOW);
+}
+
+// What one step of DecodeSymbols found.
+enum {
+    STEP_NEXT = 0,   // a literal or a copy went into the window
+    STEP_END = 1,    // the end-of-block code
+    STEP_BAD = 2,    // bad data, or data that ran out
+};
+
+// Limits of the steps that need no test of the input's end or the window's.
+enum {
+    SIZE_MAX_MATCH = 258,     // the longest copy
+    SIZE_STEP_INPUT = 16,     // more than one step can fetch: 48 code bits, 23 held
+};
+
+// The tables of a Huffman block, with their lookup bits and masks.
+struct BlockCodes {
+    const DecodingTable *LitTable;
+    const DecodingTable *DistTable; // null when the block has no distance codes
+    DWORD LitBits, LitMask;
+    DWORD DistBits, DistMask;
+};
+
+// Decodes one literal/length code, and the distance of a length, into the
+// window at `fill`.
+//
+// `sure`: at least SIZE_STEP_INPUT bytes wait in the byte source's buffer
+// and the window has room for the longest copy before its end. Then no
+// fetch can reach the end of the input, and as the input that has an end
+// never gets bytes again, no filler byte has been taken; and the window
+// cannot fill. The tests of all three are left out, as they cannot fail;
+// every test of the data itself stays.
 //
 // Format notes: a copy may overlap the bytes it writes (distance below the
-// length); bytes move one at a time, so the overlap repeats what was just
-// written. Each pass of a copy stops at the window's end on either side,
+// length); the overlap repeats what was just written, as a byte loop
+// would. Each pass of a copy stops at the window's end on either side,
 // so no byte needs a wrap test; a source that reaches the end goes on from
 // position 0 in the next pass.
+static INLINE int DecodeStep(BitCursor &in, const BlockCodes &codes, BYTE *window,
+                             DWORD &fill, bool sure)
+{
+    const DecodingEntry *entry =
+        DecodeCode(in, codes.LitTable, codes.LitBits, codes.LitMask, sure);
+    if (entry == 0)
+        return STEP_BAD;
+    DWORD kind = entry->SymbolKind;
+    if (kind == CODE_LITERAL) {
+        window[fill++] = (BYTE)entry->SymbolValue;
+        if (!sure && fill == SIZE_WINDOW) {
+            if (DrainFullWindow(in) != DECODE_OK)
+                return STEP_BAD;
+            fill = 0;
+        }
+        return STEP_NEXT;
+    }
+    if (kind == CODE_END_OF_BLOCK)
+        return STEP_END;
+
+    // A length: its base and `kind` extra bits, 3 to 258.
+    DWORD extra;
+    if (!TakeBits(in, kind, extra, sure))
+        return STEP_BAD;
+    DWORD length = entry->SymbolValue + extra;
+
+    // Its distance, 1 to 32,768. A block without distance codes may hold
+    // literals only.
+    if (codes.DistTable == 0)
+        return STEP_BAD;
+    entry = DecodeCode(in, codes.DistTable, codes.DistBits, codes.DistMask, sure);
+    if (entry == 0)
+        return STEP_BAD;
+    if (!TakeBits(in, entry->SymbolKind, extra, sure))
+        return STEP_BAD;
+    DWORD distance = entry->SymbolValue + extra;
+
+    // A sure step whose source lies behind it in the window copies in one
+    // pass: neither side reaches the window's end.
+    if (sure && distance <= fill) {
+        CopyMatch(window + fill, window + fill - distance, length);
+        fill += length;
+        return STEP_NEXT;
+    }
+    DWORD from = (fill - distance) & SIZE_WORD_MASK;
+    for (;;) {
+        from &= SIZE_WINDOW_MASK;
+        DWORD pass = SIZE_WINDOW - (from > fill ? from : fill);
+        if (pass > length)
+            pass = length;
+        CopyMatch(window + fill, window + from, pass);
+        fill += pass;
+        from += pass;
+        length -= pass;
+        if (!sure && fill == SIZE_WINDOW) {
+            if (DrainFullWindow(in) != DECODE_OK)
+                return STEP_BAD;
+            fill = 0;
+        }
+        if (length == 0)
+            return STEP_NEXT;
+    }
+}
+
+// Runs sure steps for as long as they may run: the stretch of a block that
+// lies far from the input's and the window's end, which is nearly all of
+// it. It works on its own copies of the cursor and the codes, which stay
+// in registers, and hands them back at the end.
+static __attribute__((__noinline__)) int DecodeSureSteps(BitCursor &cursor,
+                                                         const BlockCodes &blockCodes,
+                                                         BYTE *window, DWORD &fillCell)
+{
+    BitCursor in = cursor;
+    BlockCodes codes = blockCodes;
+    DWORD fill = fillCell;
+    int step = STEP_NEXT;
+    while (in.End - in.Next >= SIZE_STEP_INPUT && fill < (DWORD)SIZE_WINDOW - SIZE_MAX_MATCH) {
+        step = DecodeStep(in, codes, window, fill, true);
+        if (step != STEP_NEXT)
+            break;
+    }
+    cursor = in;
+    fillCell = fill;
+    return step;
+}
+
+// Decodes the codes of one Huffman block into the window, up to its
+// end-of-block code. Most steps run in the sure form; near the end of the
+// input buffer or of the window they take the full one.
 static int DecodeSymbols(const DecodingTable *litTable, const DecodingTable *distTable,
                          int litBits, int distBits)
 {
-    BitCursor in;
+    BitCursor in; // private: its address never leaves this routine
     LoadBits(in);
+    BlockCodes codes;
+    codes.LitTable = litTable;
+    codes.DistTable = distTable;
+    codes.LitBits = (DWORD)litBits;
+    codes.LitMask = LowBitMasks[litBits];
+    codes.DistBits = (DWORD)distBits;
+    codes.DistMask = LowBitMasks[distBits];
     BYTE *window = State.DecodeWindow;
     DWORD fill = State.WindowFill; // next position in the window
-    DWORD litMask = LowBitMasks[litBits];
-    DWORD distMask = LowBitMasks[distBits];
 
-    for (;;) {
-        const DecodingEntry *entry = DecodeCode(in, litTable, (DWORD)litBits, litMask);
-        if (entry == 0)
-            return DECODE_BAD_DATA;
-        DWORD kind = entry->SymbolKind;
-        if (kind == CODE_LITERAL) {
-            window[fill++] = (BYTE)entry->SymbolValue;
-            if (fill == SIZE_WINDOW) {
-                if (DrainWindow(SIZE_WINDOW) != DECODE_OK)
-                    return DECODE_BAD_DATA;
-                fill = 0;
-            }
-            continue;
+    int step = STEP_NEXT;
+    do {
+        step = DecodeSureSteps(in, codes, window, fill);
+        if (step == STEP_NEXT)
+            step = DecodeStep(in, codes, window, fill, false);
+    } while (step == STEP_NEXT);
+    if (step == STEP_BAD)
+        return LeaveWith(in, DECODE_BAD_DATA);
+    StoreBits(in);
+    State.WindowFill = (WORD)fill;
+    return LeaveWith(in, DECODE_OK);
+}
+
+// Copies LEN bytes of a stored block into the window.
+//
+// Format notes: whole bytes that the reservoir still holds from reading
+// ahead come out first; after them each byte would pass through the
+// reservoir as it is fetched. With the reservoir empty that is the byte
+// itself, so the bytes still waiting in the byte source's buffer go into
+// the window in runs, up to the end of the buffer, the block or the
+// window. A byte is used (and its filler check made) before it enters the
+// window, so a truncated block never passes a filler byte on.
+static int CopyStoredBytes(BitCursor &in, DWORD length)
+{
+    BYTE *window = State.DecodeWindow;
+    DWORD fill = State.WindowFill;
+    while (length != 0) {
+        DWORD run = 1;
+        if (in.Bits == 0 && in.Next < in.End) {
+            run = (DWORD)(in.End - in.Next);
+            if (run > length)
+                run = length;
+            if (run > SIZE_WINDOW - fill)
+                run = SIZE_WINDOW - fill;
+            CopyRange(window + fill, in.Next, run);
+            in.Next += run;
+            in.Reservoir = 0; // bits read ahead of the bytes just copied
+        } else {
+            DWORD value;
+            if (!TakeBits(in, BITS_BYTE, value))
+                return DECODE_BAD_DATA;
+            window[fill] = (BYTE)value;
         }
-        if (kind == CODE_END_OF_BLOCK) {
-            StoreBits(in);
-            State.WindowFill = (WORD)fill;
-            return DECODE_OK;
+        fill += run;
+        length -= run;
+        if (fill == SIZE_WINDOW) {
+            if (DrainFullWindow(in) != DECODE_OK)
+                return DECODE_BAD_DATA;
+            fill = 0;
         }
-
-        // A length: its base and `kind` extra bits, 3 to 258.
-        DWORD extra;
-        if (!TakeBits(in, kind, extra))
-            return DECODE_BAD_DATA;
-        DWORD length = entry->SymbolValue + extra;
-
-        // Its distance, 1 to 32,768. A block without distance codes may
-        // hold literals only.
-        if (distTable == 0)
-            return DECODE_BAD_DATA;
-        entry = DecodeCode(in, distTable, (DWORD)distBits, distMask);
-        if (entry == 0)
-            return DECODE_BAD_DATA;
-        if (!TakeBits(in, entry->SymbolKind, extra))
-            return DECODE_BAD_DATA;
-        DWORD distance = entry->SymbolValue + extra;
-
-        DWORD from = (fill - distance) & SIZE_WORD_MASK;
-        do {
-            from &= SIZE_WINDOW_MASK;
-            DWORD pass = SIZE_WINDOW - (from > fill ? from : fill);
-            if (pass > length)
-                pass = length;
-            length -= pass;
-            do {
-                window[fill++] = window[from++];
-            } while (--pass != 0);
-            if (fill == SIZE_WINDOW) {
-                if (DrainWindow(SIZE_WINDOW) != DECODE_OK)
-                    return DECODE_BAD_DATA;
-                fill = 0;
-            }
-        } while (length != 0);
     }
+    State.WindowFill = (WORD)fill;
+    return DECODE_OK;
 }
 
 // A stored block: LEN bytes as they are, after the bits up to the next byte
 // boundary.
 //
-// Format notes: the skipped bits' values do not matter. Whole bytes that
-// the reservoir still holds from reading ahead come out first; after them
-// each byte passes through the reservoir as it is fetched. A byte is used
-// (and its filler check made) before it enters the window, so a truncated
-// block never passes a filler byte on.
+// Format notes: the skipped bits' values do not matter.
 static int CopyStoredBlock(void)
 {
     BitCursor in;
     LoadBits(in);
     if (!DropBits(in, in.Bits & BITS_BYTE_ALIGN))
-        return DECODE_BAD_DATA;
+        return LeaveWith(in, DECODE_BAD_DATA);
     DWORD length, complement;
     if (!TakeBits(in, BITS_STORED_LENGTH, length))
-        return DECODE_BAD_DATA;
+        return LeaveWith(in, DECODE_BAD_DATA);
     HaveBits(in, BITS_STORED_LENGTH);
     complement = PeekBits(in, BITS_STORED_LENGTH);
     if (length != (~complement & SIZE_WORD_MASK))
-        return DECODE_BAD_DATA;
+        return LeaveWith(in, DECODE_BAD_DATA);
     if (!DropBits(in, BITS_STORED_LENGTH))
-        return DECODE_BAD_DATA;
-
-    BYTE *window = State.DecodeWindow;
-    DWORD fill = State.WindowFill;
-    while (length-- != 0) {
-        DWORD value;
-        if (!TakeBits(in, BITS_BYTE, value))
-            return DECODE_BAD_DATA;
-        window[fill++] = (BYTE)value;
-        if (fill == SIZE_WINDOW) {
-            if (DrainWindow(SIZE_WINDOW) != DECODE_OK)
-                return DECODE_BAD_DATA;
-            fill = 0;
-        }
-    }
+        return LeaveWith(in, DECODE_BAD_DATA);
+    if (CopyStoredBytes(in, length) != DECODE_OK)
+        return LeaveWith(in, DECODE_BAD_DATA);
     StoreBits(in);
-    State.WindowFill = (WORD)fill;
-    return DECODE_OK;
+    return LeaveWith(in, DECODE_OK);
 }
 
 // A block with the fixed codes of the format, built afresh for each block.
@@ -465,19 +729,12 @@ static int ReadCodeLengths(BitCursor &in, const DecodingTable *table, int lookup
     return DECODE_OK;
 }
 
-// A block that carries its own codes: the counts, the code-length code,
-// the code lengths through it, then the two codes.
-//
-// Format notes: of the incomplete codes only a single 1-bit code passes
-// (the builder reports it complete); a block whose distance lengths are
-// all 0 is allowed and may hold literals only.
-static int DecodeDynamicBlock(void)
+// The head of a dynamic block: the counts, the code-length code and,
+// through it, the lengths of the literal/length and distance codes.
+static int ReadDynamicLengths(BitCursor &in, WORD *lengths, DWORD &litCount,
+                              DWORD &distCount)
 {
-    WORD lengths[SIZE_MAX_LITLEN_CODES + SIZE_MAX_DISTANCE_CODES];
-    BitCursor in;
-    LoadBits(in);
-
-    DWORD litCount, distCount, codeLengthCount;
+    DWORD codeLengthCount;
     if (!TakeBits(in, BITS_HLIT, litCount) || !TakeBits(in, BITS_HDIST, distCount) ||
         !TakeBits(in, BITS_HCLEN, codeLengthCount))
         return DECODE_BAD_DATA;
@@ -497,6 +754,7 @@ static int DecodeDynamicBlock(void)
     for (; position < SIZE_CODE_LENGTH_CODES; position++)
         lengths[CodeLengthOrder[position]] = 0;
 
+    StoreInput(in); // the builder may end the run when memory runs out
     int codeLengthBits = LOOKUP_BITS_CODE_LENGTHS;
     int built = BuildDecodingTables(lengths, SIZE_CODE_LENGTH_CODES, SIZE_CODE_LENGTH_CODES,
                                     0, 0, &HeldTables[HELD_LITLEN], &codeLengthBits);
@@ -508,6 +766,25 @@ static int DecodeDynamicBlock(void)
                         litCount + distCount) != DECODE_OK)
         return EndBlock(DECODE_BAD_DATA);
     ReleaseHeldTables();
+    return DECODE_OK;
+}
+
+// A block that carries its own codes: the counts, the code-length code,
+// the code lengths through it, then the two codes.
+//
+// Format notes: of the incomplete codes only a single 1-bit code passes
+// (the builder reports it complete); a block whose distance lengths are
+// all 0 is allowed and may hold literals only.
+static int DecodeDynamicBlock(void)
+{
+    WORD lengths[SIZE_MAX_LITLEN_CODES + SIZE_MAX_DISTANCE_CODES];
+    BitCursor in;
+    LoadBits(in);
+    DWORD litCount, distCount;
+    int built = ReadDynamicLengths(in, lengths, litCount, distCount);
+    StoreInput(in);
+    if (built != DECODE_OK)
+        return built;
     StoreBits(in);
 
     int litBits = LOOKUP_BITS_LITLEN;
@@ -540,9 +817,10 @@ static int DispatchBlock(int *last)
     LoadBits(in);
     DWORD lastBit, type;
     if (!TakeBits(in, BITS_LAST_BLOCK, lastBit) || !TakeBits(in, BITS_BLOCK_TYPE, type))
-        return DECODE_BAD_DATA;
+        return LeaveWith(in, DECODE_BAD_DATA);
     *last = (int)lastBit;
     StoreBits(in);
+    StoreInput(in);
     switch (type) {
     case BLOCK_STORED:
         return CopyStoredBlock();

@@ -14,12 +14,6 @@
 #include "core/input.h"
 #include "core/recovery.h"
 
-// The result of a byte request.
-enum {
-    FETCH_END = 0,  // no byte: the input has ended
-    FETCH_BYTE = 8, // one byte, zero-extended, in the cell
-};
-
 int OpenOwnFile(void)
 {
     State.ArchiveHandle = _lopen(State.OwnPath, OF_READ | OF_SHARE_DENY_WRITE);
@@ -83,12 +77,10 @@ static LONG RefillInput(void)
     return got;
 }
 
-int FetchInputByte(WORD *cell)
+int FetchInputByteAfterRefill(WORD *cell)
 {
-    if (State.InputLeft <= 0) {
-        if (State.MemoryTarget || RefillInput() == 0)
-            return FETCH_END;
-    }
+    if (State.MemoryTarget || RefillInput() == 0)
+        return FETCH_END;
     *cell = *State.InputCursor++;
     State.InputLeft--;
     return FETCH_BYTE;
