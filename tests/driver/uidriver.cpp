@@ -485,8 +485,10 @@ bool PostKeys(HWND window, const std::wstring &keys, std::string &problem)
     HWND target = FocusOf(window);
     for (size_t i = 0; i < keys.size(); i++) {
         if (keys[i] != L'{') {
-            SHORT scan = VkKeyScanW(keys[i]);
-            PostKey(target, scan == -1 ? 0 : (WORD)(scan & 0xFF), keys[i], false);
+            // A printable character goes as the character alone: a key-down
+            // would be turned into a second copy of it by the target's own
+            // TranslateMessage, and without the shift state at that.
+            PostMessageW(target, WM_CHAR, keys[i], 1);
             continue;
         }
         size_t close = keys.find(L'}', i);

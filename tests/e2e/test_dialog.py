@@ -114,6 +114,20 @@ class OpeningTest(DialogTestCase):
                 self.assertEqual(self.controls(dialog)[CTL_FOLDER]["text"], shown)
                 self.close_dialog(dialog)
 
+    def test_typed_folder(self):
+        dialog = self.open_dialog(self.make_program())
+        field = dialog.control(id=CTL_FOLDER)
+        field.set_text("")
+        field.click()
+        field.keys("D:\\Typed Folder")
+        # The keys are posted: give the dialog a moment to take them all.
+        deadline = time.monotonic() + 10
+        while (self.controls(dialog)[CTL_FOLDER]["text"] != "D:\\Typed Folder"
+               and time.monotonic() < deadline):
+            time.sleep(0.05)
+        self.assertEqual(self.controls(dialog)[CTL_FOLDER]["text"], "D:\\Typed Folder")
+        self.close_dialog(dialog)
+
     def test_browse_only_from_version_4(self):
         program = self.make_program()
         for version, browse in (("nt351", False), ("nt40", True), ("win7", True)):
