@@ -70,7 +70,7 @@ TEST_F(PathsTest, UnsafeNamesEndTheRunNamingTheEntry)
         "a\\..\\..\\x",  "a/.../b",    "a/.. /b",      " ..",        "C:/x",
         "C:x",           "/C:/x",      "//srv/pub/x",  "\\\\srv\\x", "/\\x",
         "CON",           "a/nul.txt",  "com1",         "LPT9.log",   "aux /x",
-        "",
+        "COM\xb9.txt",   "a/lpt\xb3",  "",
     };
     for (const char *name : names) {
         Boxes.Texts.clear();
