@@ -309,9 +309,13 @@ static void AboutCommand(HWND dialog)
 
 // The shell's folder browser, reached only through the entries that start-up
 // looked up in Shell32.dll. Nothing is preselected; the chosen path goes
-// straight into DestinationFolder.
+// straight into DestinationFolder. Without the Browse button the command can
+// only come from another program posting it, and the entries may be missing:
+// it does nothing then.
 static void BrowseCommand(HWND dialog)
 {
+    if (!CanBrowse())
+        return;
     IMalloc *allocator = NULL;
     if (((GetMallocFunction)(void *)State.GetMallocProc)(&allocator) != 0)
         return;

@@ -62,7 +62,10 @@ HFONT SelectMeterFont(HDC dc, HFONT previous, int select)
     HFONT font = CreateFontIndirectA(&description);
     if (font == NULL)
         return NULL;
-    return (HFONT)SelectObject(dc, font);
+    HFONT displaced = (HFONT)SelectObject(dc, font);
+    if (displaced == NULL) // not selected (a bad DC): nothing will delete it later
+        DeleteObject(font);
+    return displaced;
 }
 
 // Shows a changed value before the set message returns, also while the

@@ -147,9 +147,14 @@ TEST_F(DialogTest, BrowseNeedsTheShellAndTheVersion)
         Open();
         EXPECT_EQ(GetDlgItem(Dialog, CTL_BROWSE) != NULL, c.present);
         // Without Browse the tab order runs from the folder straight on.
-        if (!c.present)
+        if (!c.present) {
             EXPECT_EQ(GetNextDlgTabItem(Dialog, GetDlgItem(Dialog, CTL_FOLDER), FALSE),
                       GetDlgItem(Dialog, CTL_OVERWRITE));
+            // A Browse command posted from outside calls none of the entries
+            // (Sleep would wait, a null one would crash).
+            EXPECT_EQ(MainDialogProc(Dialog, WM_COMMAND, CTL_BROWSE, 0), FALSE);
+            EXPECT_EQ(Item(CTL_FOLDER), "C:\\out");
+        }
         DestroyMainDialog(Dialog);
         Dialog = NULL;
     }

@@ -141,6 +141,8 @@ TEST(MeterFont, SelectsAndDeletesTheMeterFont)
     EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), original);
     EXPECT_EQ(GetObjectA(meterFont, sizeof description, &description), 0); // deleted
     DeleteDC(dc);
+    // A font that cannot be selected is not handed back (and not kept).
+    EXPECT_EQ(SelectMeterFont(NULL, NULL, 1), nullptr);
 }
 
 } // namespace
