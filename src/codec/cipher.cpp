@@ -28,6 +28,7 @@ enum {
     KEY_1_START = 0x23456789,
     KEY_2_START = 0x34567890,
     KEY_1_MULTIPLIER = 134775813, // 0x08088405
+    KEY_2_LOW_MASK = 0xFFFF,      // the bits of key 2 the keystream uses
 };
 
 void SetUpKeys(const char *password)
@@ -50,8 +51,9 @@ void AdvanceKeys(BYTE plain)
 BYTE DeriveKeystreamByte(void)
 {
     // Only the low 16 bits of key 2 matter; bit 1 is forced so that the
-    // product is never formed from a zero pair.
-    WORD t = (WORD)(State.CipherKeys[2] | 2);
+    // product is never formed from a zero pair. The product is taken in
+    // unsigned 32 bits: two 16-bit values promoted to int could overflow it.
+    DWORD t = (State.CipherKeys[2] | 2) & KEY_2_LOW_MASK;
     return (BYTE)((WORD)(t * (t ^ 1)) >> 8);
 }
 

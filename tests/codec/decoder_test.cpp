@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "deflate_stream.h"
@@ -522,6 +523,32 @@ TEST(Decoder, CasesGiveTheirResultAndOutput)
         EXPECT_TRUE(decoded.GuardIntact);
         if (c.Result == DECODE_OK)
             EXPECT_EQ(decoded.ChunkFillAfter, expected.size() % SIZE_CHUNK);
+    }
+}
+
+// The same cases with plenty of input behind the stream, so that every code
+// is decoded by the steps that leave out the tests of the input's end: the
+// results and the output stay the same. Only the cases about the end of the
+// input itself are left out, as input behind them changes what they are.
+TEST(Decoder, CasesGiveTheSameWithInputBehindTheStream)
+{
+    const std::set<std::string> aboutTheEnd = {
+        "the same stream one byte short",
+        "stored block one byte short of filling the window",
+        "empty input",
+        "last-block bit 0 at the end of the data",
+    };
+    const Bytes trailing(64, 0xEE);
+    for (const DecoderCase &c : Cases()) {
+        if (aboutTheEnd.count(c.Name) != 0)
+            continue;
+        SCOPED_TRACE(c.Name);
+        streams::Decoded decoded = streams::DecodeInMemory(Concat(c.Stream(), trailing), c.Limit);
+        EXPECT_EQ(decoded.Result, c.Result);
+        Bytes expected = c.Expected();
+        EXPECT_EQ(decoded.Output.size(), expected.size());
+        EXPECT_TRUE(decoded.Output == expected);
+        EXPECT_TRUE(decoded.GuardIntact);
     }
 }
 
