@@ -77,7 +77,10 @@ static void PrepareHelvFont(void)
 static void EnterOwnFolder(void)
 {
     char path[SIZE_MODULE_PATH];
-    if (GetModuleFileNameA(NULL, path, sizeof path) == 0)
+    // A path that fills the whole buffer was cut short, and older systems
+    // leave it without its NUL then: that counts as a failure too.
+    DWORD length = GetModuleFileNameA(NULL, path, sizeof path);
+    if (length == 0 || length >= sizeof path)
         return;
     char *lastBackslash = NULL;
     for (char *cursor = path; *cursor != 0; cursor++)
