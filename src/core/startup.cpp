@@ -22,6 +22,7 @@ enum {
     VERSION_NOT_NT = 0x80000000, // GetVersion: not Windows NT
     VERSION_MAJOR_MASK = 0xFF,   // GetVersion: the major version
     VERSION_MAJOR_BROWSE = 4,    // first version with the folder browser
+    DRIVE_ROOT_BACKSLASH = 2,    // the backslash of a drive's root: C, colon, backslash
 };
 
 // Finds the tail behind the program's name and runs the main routine.
@@ -88,7 +89,11 @@ static void EnterOwnFolder(void)
             lastBackslash = cursor;
     if (lastBackslash == NULL)
         return;
-    *lastBackslash = 0; // a program in a drive's root passes the bare drive
+    // A program in a drive's root keeps the backslash: a bare "C:" would
+    // name the drive's own current folder, which need not be its root.
+    if (lastBackslash == path + DRIVE_ROOT_BACKSLASH && path[1] == ':')
+        lastBackslash++;
+    *lastBackslash = 0;
     SetCurrentDirectoryA(path);
 }
 

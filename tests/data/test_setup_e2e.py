@@ -223,5 +223,27 @@ class StartupPromptTest(sfxdriver.SessionTestCase):
                 self.assertEqual(self.driver.wait_exit(timeout=20), 0)
 
 
+class DriveRootTest(sfxdriver.SessionTestCase):
+    """A program in the root folder of a drive, started from a folder below
+    it: "." means the root, not the folder it was started from."""
+
+    def test_program_in_a_drive_root_works_in_the_root(self):
+        root = os.path.join(self.scratch, "root")
+        content = os.path.join(self.scratch, "content")
+        os.makedirs(os.path.join(root, "sub"))
+        os.makedirs(content)
+        with open(os.path.join(content, "readme.txt"), "w") as f:
+            f.write("hello\n")
+        sfxdriver.make_sfx(os.path.join(root, "setup.exe"),
+                           ["--folder", ".", os.path.join(root, "setup.exe"), content])
+        sfxdriver.map_drive("R", root, removable=False)
+        self.addCleanup(sfxdriver.unmap_drive, "R", False)
+        self.driver.start("R:\\setup.exe", cwd="R:\\sub")
+        dialog = self.driver.wait_window(PRODUCT_TITLE + " - setup.exe", timeout=20)
+        self.assertEqual(dialog.control(id=106).text(), "R:\\")
+        dialog.close()
+        self.assertEqual(self.driver.wait_exit(timeout=20), 0)
+
+
 if __name__ == "__main__":
     sfxdriver.main()
