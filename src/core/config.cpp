@@ -37,6 +37,9 @@ enum {
     HEADER_STRING_INFO_LIMIT = SIZE_INFO_BLOCK - 1,
 };
 
+// The largest offset that _llseek takes: its distance is a signed 32-bit value.
+static const DWORD MAX_SEEK_OFFSET = 0x7FFFFFFF;
+
 // The record signatures without their leading 'P', so that the program's
 // file holds none of them whole (a ZIP tool scanning the file must not take
 // the program's data for a record). The zero in front keeps a 'P' that the
@@ -70,6 +73,16 @@ static DWORD ReadDword(const BYTE *bytes)
     return bytes[0] | (DWORD)bytes[1] << 8 | (DWORD)bytes[2] << 16 | (DWORD)bytes[3] << 24;
 }
 
+// 1 when `file` is now at `offset` from its start. _llseek answers
+// HFILE_ERROR (-1) when it fails, which reads as 0xFFFFFFFF, so an offset
+// beyond what it takes is refused before it is asked: else a failed seek of
+// that one offset would pass for a good one, and the read after it would take
+// bytes from wherever the file happened to be.
+static int SeekFromStart(HFILE file, DWORD offset)
+{
+    return offset <= MAX_SEEK_OFFSET && _llseek(file, (LONG)offset, FILE_BEGIN) == (LONG)offset;
+}
+
 // The file offset of the section table of the PE file whose first bytes are
 // `image`: e_lfanew plus the size of the PE32 NT headers.
 static DWORD LocateSectionTable(const BYTE *image)
@@ -87,7 +100,7 @@ static int VerifyOwnFileCrc(DWORD length, DWORD expected, const BYTE *marker)
     BYTE *block = handle != NULL ? (BYTE *)GlobalLock(handle) : NULL;
     if (block == NULL)
         ReportHeaderCorrupt();
-    if (_llseek(State.ArchiveHandle, 0, FILE_BEGIN) != 0 || length == 0 ||
+    if (!SeekFromStart(State.ArchiveHandle, 0) || length == 0 ||
         _lread(State.ArchiveHandle, block, length) != length)
         ReportHeaderCorrupt();
 
@@ -161,7 +174,7 @@ static void ReadHeaderStrings(void)
     char *block = (char *)LocalAlloc(LMEM_ZEROINIT, SIZE_HEADER_BLOCK);
     if (block == NULL)
         ReportHeaderCorrupt();
-    if ((DWORD)_llseek(State.ArchiveHandle, offset, FILE_BEGIN) != offset ||
+    if (!SeekFromStart(State.ArchiveHandle, offset) ||
         _lread(State.ArchiveHandle, block, length) != (UINT)length)
         ReportHeaderCorrupt();
 
@@ -198,7 +211,7 @@ static void VerifyEndRecord(void)
 {
     DWORD offset = ConfigBlock.EndRecordOffset;
     BYTE found[SIZE_SIGNATURE];
-    if ((DWORD)_llseek(State.ArchiveHandle, offset, FILE_BEGIN) != offset ||
+    if (!SeekFromStart(State.ArchiveHandle, offset) ||
         _lread(State.ArchiveHandle, found, SIZE_SIGNATURE) != SIZE_SIGNATURE ||
         CompareBytes(found, State.SigEndRecord.Bytes, SIZE_SIGNATURE) != 0)
         ReportFatal(LookUpMessage(MSG_DAMAGED));
@@ -245,7 +258,7 @@ int VerifyEntryPoint(void)
         // The DOS header is read into the same block: it is the shorter one.
         if (_lread(file, headers, SIZE_DOS_HEADER) == SIZE_DOS_HEADER) {
             DWORD ntHeaders = ReadDword(headers + DOS_LFANEW);
-            if ((DWORD)_llseek(file, ntHeaders, FILE_BEGIN) == ntHeaders &&
+            if (SeekFromStart(file, ntHeaders) &&
                 _lread(file, headers, SIZE_NT_HEADERS) == SIZE_NT_HEADERS &&
                 ReadDword(headers + NT_ENTRY_POINT) == ConfigBlock.ExpectedEntryPoint)
                 matches = 1;

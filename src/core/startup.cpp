@@ -22,6 +22,7 @@ enum {
     VERSION_NOT_NT = 0x80000000, // GetVersion: not Windows NT
     VERSION_MAJOR_MASK = 0xFF,   // GetVersion: the major version
     VERSION_MAJOR_BROWSE = 4,    // first version with the folder browser
+    DRIVE_ROOT_BACKSLASH = 2,    // the backslash of a drive's root: C, colon, backslash
 };
 
 // Finds the tail behind the program's name and runs the main routine.
@@ -77,7 +78,10 @@ static void PrepareHelvFont(void)
 static void EnterOwnFolder(void)
 {
     char path[SIZE_MODULE_PATH];
-    if (GetModuleFileNameA(NULL, path, sizeof path) == 0)
+    // A path that fills the whole buffer was cut short, and older systems
+    // leave it without its NUL then: that counts as a failure too.
+    DWORD length = GetModuleFileNameA(NULL, path, sizeof path);
+    if (length == 0 || length >= sizeof path)
         return;
     char *lastBackslash = NULL;
     for (char *cursor = path; *cursor != 0; cursor++)
@@ -85,7 +89,11 @@ static void EnterOwnFolder(void)
             lastBackslash = cursor;
     if (lastBackslash == NULL)
         return;
-    *lastBackslash = 0; // a program in a drive's root passes the bare drive
+    // A program in a drive's root keeps the backslash: a bare "C:" would
+    // name the drive's own current folder, which need not be its root.
+    if (lastBackslash == path + DRIVE_ROOT_BACKSLASH && path[1] == ':')
+        lastBackslash++;
+    *lastBackslash = 0;
     SetCurrentDirectoryA(path);
 }
 

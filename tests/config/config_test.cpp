@@ -263,6 +263,13 @@ TEST(HeaderStrings, LongestBlockIsReadAndOneMoreByteRefused)
     Configure(f, 0, false);
     ConfigBlock.HeaderStringsOffset = f.archiveStart + 1; // negative length
     ExpectHeaderCorrupt(RunSetup(watcher, f.file), "negative length");
+
+    // An offset that _llseek can't take, with a length that looks sound:
+    // ArchiveStart - 0xFFFFFFFF wraps round to ArchiveStart + 1.
+    f = MakeFixture(SOME_STRINGS);
+    Configure(f, 0, false);
+    ConfigBlock.HeaderStringsOffset = 0xFFFFFFFF;
+    ExpectHeaderCorrupt(RunSetup(watcher, f.file), "offset 0xFFFFFFFF");
 }
 
 struct StringsCase {
@@ -322,17 +329,22 @@ TEST(HeaderStrings, NoneWhenTheOffsetIsZero)
 struct EndRecordCase {
     const char *what;
     long offsetChange; // added to the true offset
+    bool useOverride;  // take offsetOverride in place of the true offset
     DWORD offsetOverride;
     DWORD flags;
     bool damaged;
 };
 
 const EndRecordCase END_RECORD_CASES[] = {
-    {"in place", 0, 0, 0, false},
-    {"one byte off", 1, 0, 0, true},
-    {"beyond the file", 1000, 0, 0, true},
-    {"three bytes before the end", 19, 0, 0, true}, // short read
-    {"not verified", 0, 1, 0, false},
+    {"in place", 0, false, 0, 0, false},
+    {"one byte off", 1, false, 0, 0, true},
+    {"beyond the file", 1000, false, 0, 0, true},
+    {"three bytes before the end", 19, false, 0, 0, true}, // short read
+    {"not verified", 0, true, 0, 0, false},
+    // The failed seek answers -1, which must not pass for this offset: the
+    // file stands at the archive's start then, right at the end record.
+    {"offset 0xFFFFFFFF", 0, true, 0xFFFFFFFF, 0, true},
+    {"offset 0x80000000", 0, true, 0x80000000, 0, true},
 };
 
 TEST(EndRecord, FoundOnlyWhereTheBuilderSaid)
@@ -341,7 +353,7 @@ TEST(EndRecord, FoundOnlyWhereTheBuilderSaid)
     for (const EndRecordCase &c : END_RECORD_CASES) {
         Fixture f = MakeFixture(SOME_STRINGS);
         Configure(f, c.flags, true);
-        ConfigBlock.EndRecordOffset = c.offsetOverride ? 0 : f.endRecord + c.offsetChange;
+        ConfigBlock.EndRecordOffset = c.useOverride ? c.offsetOverride : f.endRecord + c.offsetChange;
         SetupResult r = RunSetup(watcher, f.file);
         if (c.damaged)
             ExpectDamaged(r, c.what);
@@ -397,6 +409,11 @@ TEST(EntryPoint, MatchesTheFilesOwnHeader)
     WriteFixture(truncated);
     EXPECT_EQ(VerifyEntryPoint(), 0);
     Put32(f.file, 60, 0x7FFFFFF0);
+    WriteFixture(f.file);
+    EXPECT_EQ(VerifyEntryPoint(), 0);
+    // The failed seek must not leave the read where the DOS header ended,
+    // which here is where the NT headers lie.
+    Put32(f.file, 60, 0xFFFFFFFF);
     WriteFixture(f.file);
     EXPECT_EQ(VerifyEntryPoint(), 0);
     lstrcpyA(State.OwnPath, "Z:\\no\\such\\file.exe");

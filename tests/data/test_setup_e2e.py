@@ -157,5 +157,93 @@ class SetupTest(sfxdriver.SessionTestCase):
         self.assertEqual(self.driver.wait_exit(timeout=20), 0)
 
 
+PROMPT = "Install the sample files?"
+CAPTION_AND_NO_BIT = b"\0\0" + PROMPT.encode() + b"\0Acme Setup\0\0"
+
+# The start-up prompt: (name, mksfx options, caption, buttons, how it is
+# answered, whether the main dialog follows). A one-button prompt never ends
+# the program; No and Cancel end it with nothing more shown.
+PROMPT_CASES = [
+    ("one button, OK", ["--prompt", PROMPT], PRODUCT_TITLE, ["OK"], "OK", True),
+    ("one button, Esc", ["--prompt", PROMPT], PRODUCT_TITLE, ["OK"], "{ESC}", True),
+    ("yes and no, Yes", ["--prompt", PROMPT, "--prompt-buttons", "yesno"], PRODUCT_TITLE,
+     ["&Yes", "&No"], "&Yes", True),
+    ("yes and no, No", ["--prompt", PROMPT, "--prompt-buttons", "yesno"], PRODUCT_TITLE,
+     ["&Yes", "&No"], "&No", False),
+    ("OK and Cancel, OK", ["--prompt", PROMPT, "--prompt-buttons", "okcancel"], PRODUCT_TITLE,
+     ["OK", "Cancel"], "OK", True),
+    ("OK and Cancel, Esc", ["--prompt", PROMPT, "--prompt-buttons", "okcancel"], PRODUCT_TITLE,
+     ["OK", "Cancel"], "{ESC}", False),
+    ("custom caption", ["--prompt", PROMPT, "--caption", "Acme Setup"], "Acme Setup", ["OK"],
+     "OK", True),
+    ("caption without its bit", ["--header-block", CAPTION_AND_NO_BIT], PRODUCT_TITLE, ["OK"],
+     "OK", True),
+]
+
+
+class StartupPromptTest(sfxdriver.SessionTestCase):
+    def setUp(self):
+        super().setUp()
+        self.content = os.path.join(self.scratch, "content")
+        os.makedirs(self.content)
+        with open(os.path.join(self.content, "readme.txt"), "w") as f:
+            f.write("hello\n")
+
+    def make(self, name, options):
+        options = list(options)
+        if "--header-block" in options:
+            at = options.index("--header-block") + 1
+            path = os.path.join(self.scratch, name + ".block")
+            with open(path, "wb") as f:
+                f.write(options[at])
+            options[at] = path
+        out = os.path.join(self.scratch, name)
+        sfxdriver.make_sfx(out, options + [out, self.content])
+        return out
+
+    def test_prompt(self):
+        for index, (what, options, caption, buttons, answer, goes_on) in enumerate(PROMPT_CASES):
+            with self.subTest(what):
+                name = "prompt%d.exe" % index
+                program = self.make(name, options)
+                self.driver.start(program, cwd=self.scratch)
+                box = self.driver.wait_message_box(timeout=20)
+                self.assertEqual(box.caption, caption)
+                self.assertEqual(box.message, PROMPT)
+                self.assertEqual(box.icon, "none")
+                self.assertEqual(box.buttons, buttons)
+                self.assertEqual(box.owner_hwnd, 0, "the prompt has no owner")
+                if answer.startswith("{"):
+                    box.keys(answer)
+                else:
+                    box.press(answer)
+                if goes_on:
+                    dialog = self.driver.wait_window(PRODUCT_TITLE + " - " + name, timeout=20)
+                    dialog.close()
+                self.assertEqual(self.driver.wait_exit(timeout=20), 0)
+
+
+class DriveRootTest(sfxdriver.SessionTestCase):
+    """A program in the root folder of a drive, started from a folder below
+    it: "." means the root, not the folder it was started from."""
+
+    def test_program_in_a_drive_root_works_in_the_root(self):
+        root = os.path.join(self.scratch, "root")
+        content = os.path.join(self.scratch, "content")
+        os.makedirs(os.path.join(root, "sub"))
+        os.makedirs(content)
+        with open(os.path.join(content, "readme.txt"), "w") as f:
+            f.write("hello\n")
+        sfxdriver.make_sfx(os.path.join(root, "setup.exe"),
+                           ["--folder", ".", os.path.join(root, "setup.exe"), content])
+        sfxdriver.map_drive("R", root, removable=False)
+        self.addCleanup(sfxdriver.unmap_drive, "R", False)
+        self.driver.start("R:\\setup.exe", cwd="R:\\sub")
+        dialog = self.driver.wait_window(PRODUCT_TITLE + " - setup.exe", timeout=20)
+        self.assertEqual(dialog.control(id=106).text(), "R:\\")
+        dialog.close()
+        self.assertEqual(self.driver.wait_exit(timeout=20), 0)
+
+
 if __name__ == "__main__":
     sfxdriver.main()
