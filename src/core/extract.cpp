@@ -209,8 +209,10 @@ static void StartWalk(void)
     if (State.Spanned)
         SwitchToDisk(1, State.ExeVolumes);
     if (!State.Spanned || State.ExeVolumes) {
+        // A failed _llseek answers -1, which an ArchiveStart of 0xFFFFFFFF
+        // would match: offsets past 2^31 are refused before the seek.
         LONG start = (LONG)ConfigBlock.ArchiveStart;
-        if (_llseek(State.ArchiveHandle, start, FILE_BEGIN) != start)
+        if (start < 0 || _llseek(State.ArchiveHandle, start, FILE_BEGIN) != start)
             ReportFatal(LookUpMessage(MSG_IO_ERROR));
     }
     WalkArchive();

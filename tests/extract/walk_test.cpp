@@ -110,6 +110,23 @@ TEST_F(WalkTest, ArchiveStartsBehindTheProgram)
     EXPECT_EQ(ReadFileText(Out + "\\a.txt"), "alpha");
 }
 
+TEST_F(WalkTest, UnreachableArchiveStartIsAnIoError)
+{
+    ZipWriter zip;
+    zip.Local(StoredEntry("a.txt", TextBytes("alpha")));
+    zip.CentralDirectory();
+    zip.End();
+    for (DWORD start : {0xFFFFFFFFu, 0x80000000u}) {
+        UseArchive(zip.Out);
+        ConfigBlock.ArchiveStart = start;
+        Boxes.Texts.clear();
+        EXPECT_EQ(Extract(), RECOVERY_ABORTED) << start;
+        ASSERT_EQ(Boxes.Texts.size(), 1u) << start;
+        EXPECT_EQ(Boxes.Texts[0], LookUpMessage(MSG_IO_ERROR)) << start;
+    }
+    ConfigBlock.ArchiveStart = 0;
+}
+
 TEST_F(WalkTest, MissingEndRecordIsReadErrorNine)
 {
     ZipWriter zip;
