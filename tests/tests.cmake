@@ -6,6 +6,8 @@
 # and Xvfb display, ends both by id afterwards, and stops the test itself a
 # little before ctest's own limit so that its clean-up always runs.
 set(TEST_TIME_LIMIT 300)
+set(UNMANAGED_RUN ${CMAKE_SOURCE_DIR}/tests/harness/run-unmanaged)
+include_directories(${CMAKE_SOURCE_DIR}/tests) # support/ for the test programs
 set(TEST_ENVIRONMENT
     OMBRIX_BUILD=${TOP_BUILD_DIR}
     OMBRIX_WIN_BUILD=${CMAKE_BINARY_DIR}
@@ -31,6 +33,19 @@ function(add_session_test name)
     add_test(NAME ${name} COMMAND ${WINE_RUN} ${ARGN})
     set_tests_properties(${name} PROPERTIES TIMEOUT ${TEST_TIME_LIMIT}
                          ENVIRONMENT "${TEST_ENVIRONMENT}")
+endfunction()
+
+# A GoogleTest program for Windows that opens and answers many windows of its
+# own: it runs with unmanaged windows (tests/harness/run-unmanaged), since
+# without a window manager Wine waits about two seconds for each managed
+# window that is hidden. LIBRARIES are linked besides sfxlib.
+function(add_unmanaged_win_gtest name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE sfxlib ${ARG_LIBRARIES} GTest::gtest_main)
+    target_link_options(${name} PRIVATE -static)
+    add_dependencies(${name} sfx)
+    add_session_test(${name} ${UNMANAGED_RUN} $<TARGET_FILE:${name}>)
 endfunction()
 
 # A test run on the host alone.

@@ -13,7 +13,8 @@ add_library(codec_native STATIC
     ${CMAKE_SOURCE_DIR}/tools/native/shim.cpp)
 # tools/native first, so that <windows.h> is the stand-in.
 target_include_directories(codec_native BEFORE PUBLIC
-    ${CMAKE_SOURCE_DIR}/tools/native ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+    ${CMAKE_SOURCE_DIR}/tools/native ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}
+    ${CMAKE_SOURCE_DIR}/tests)
 target_compile_options(codec_native PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
 
 # GoogleTest for the host (another host tool may have added it already).

@@ -1,6 +1,7 @@
 // Failures that end the operation through the recovery point: allocation
 // failures in the table builder, and short reads of the archive. Native
 // build only: the allocator and the fatal reports are the shim's.
+#include "support/guarded.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,15 +22,7 @@ using streams::Bytes;
 // 0 when it finished.
 template <typename Body> int Guarded(Body body)
 {
-    RecoveryContext point;
-    RecoveryContext *volatile saved = State.RecoveryPoint;
-    if (int code = ARM_RECOVERY_POINT(point)) {
-        State.RecoveryPoint = saved;
-        return code;
-    }
-    body();
-    State.RecoveryPoint = saved;
-    return 0;
+    return RunUnderRecoveryPoint(body);
 }
 
 std::vector<WORD> FixedLitLengths()

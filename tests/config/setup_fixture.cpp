@@ -5,20 +5,13 @@
 #include <sstream>
 
 #include "core/recovery.h"
+#include "support/guarded.h"
 
 SetupOutcome RunGuarded(const std::function<void()> &body)
 {
     SetupOutcome outcome;
-    RecoveryContext point;
-    RecoveryContext *volatile saved = State.RecoveryPoint;
-    if (int code = ARM_RECOVERY_POINT(point)) {
-        State.RecoveryPoint = saved;
-        outcome.failed = true;
-        outcome.code = code;
-        return outcome;
-    }
-    body();
-    State.RecoveryPoint = saved;
+    outcome.code = RunUnderRecoveryPoint(body);
+    outcome.failed = outcome.code != 0;
     return outcome;
 }
 

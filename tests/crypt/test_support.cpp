@@ -1,3 +1,4 @@
+#include "support/guarded.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -141,14 +142,7 @@ FatalOutcome RunExpectingFatal(void (*action)())
     CapturedText.clear();
     FatalOutcome outcome;
     UINT_PTR timer = SetTimer(nullptr, 0, 50, AnswerMessageBox);
-    RecoveryContext point;
-    RecoveryContext *volatile saved = State.RecoveryPoint;
-    if (int received = ARM_RECOVERY_POINT(point)) {
-        outcome.code = received;
-    } else {
-        action();
-    }
-    State.RecoveryPoint = saved;
+    outcome.code = RunUnderRecoveryPoint(action);
     KillTimer(nullptr, timer);
     outcome.text = CapturedText;
     return outcome;

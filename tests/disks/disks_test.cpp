@@ -5,6 +5,7 @@
 // the test session with the disk's label in its file .windows-label, put in
 // the drive through Wine's mount manager (wine_drive.h), which is how a
 // running program sees the disk change.
+#include "support/guarded.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -98,15 +99,9 @@ void CloseVolume()
 // Calls SwitchToDisk under a recovery point: 0, or the code of a return.
 int SwitchUnderRecoveryPoint(WORD wanted, int exeVolumes)
 {
-    RecoveryContext point;
-    RecoveryContext *volatile saved = State.RecoveryPoint;
-    if (int code = ARM_RECOVERY_POINT(point)) {
-        State.RecoveryPoint = saved;
-        return code;
-    }
-    int result = SwitchToDisk(wanted, exeVolumes);
-    State.RecoveryPoint = saved;
-    return result;
+    int result = 0;
+    int code = RunUnderRecoveryPoint([&] { result = SwitchToDisk(wanted, exeVolumes); });
+    return code != 0 ? code : result;
 }
 
 // One prompt as the user meets it: the text it should show, the label of

@@ -4,12 +4,9 @@ add_library(wine_drive STATIC ${CMAKE_CURRENT_LIST_DIR}/wine_drive.c)
 target_include_directories(wine_drive PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 
 # Its message boxes are answered by the test itself; unmanaged windows keep
-# each one quick (see tests/extract/run-unmanaged).
-add_executable(disks_tests ${CMAKE_CURRENT_LIST_DIR}/disks_test.cpp)
-target_link_libraries(disks_tests PRIVATE sfxlib wine_drive GTest::gtest_main)
-target_link_options(disks_tests PRIVATE -static)
-add_session_test(disks_tests ${CMAKE_SOURCE_DIR}/tests/extract/run-unmanaged
-    $<TARGET_FILE:disks_tests>)
+# each one quick.
+add_unmanaged_win_gtest(disks_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/disks_test.cpp
+    LIBRARIES wine_drive)
 
 # The user's hand for the end-to-end tests: changes the disk in a drive.
 add_executable(change_disk ${CMAKE_CURRENT_LIST_DIR}/change_disk.c)

@@ -330,17 +330,11 @@ std::string WindowJson(HWND window)
 
 // ---- icons --------------------------------------------------------------
 
-// The pixels of a screen rectangle, as 32-bit values.
-std::vector<DWORD> ScreenPixels(const RECT &rect)
+// The 32-bit pixels of `bitmap`, top row first; releases the bitmap, the
+// memory DC and the screen DC it was drawn with.
+std::vector<DWORD> TakePixels(HDC screen, HDC memory, HBITMAP bitmap, int width, int height)
 {
-    int width = rect.right - rect.left, height = rect.bottom - rect.top;
     std::vector<DWORD> pixels((size_t)width * height, 0);
-    HDC screen = GetDC(NULL);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
-    SelectObject(memory, old);
     BITMAPINFO info;
     ZeroMemory(&info, sizeof info);
     info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -355,10 +349,22 @@ std::vector<DWORD> ScreenPixels(const RECT &rect)
     return pixels;
 }
 
+// The pixels of a screen rectangle, as 32-bit values.
+std::vector<DWORD> ScreenPixels(const RECT &rect)
+{
+    int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    HDC screen = GetDC(NULL);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    SelectObject(memory, old);
+    return TakePixels(screen, memory, bitmap, width, height);
+}
+
 // The pixels of an icon drawn over a background colour.
 std::vector<DWORD> IconPixels(HICON icon, int width, int height, DWORD background)
 {
-    std::vector<DWORD> pixels((size_t)width * height, 0);
     HDC screen = GetDC(NULL);
     HDC memory = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
@@ -370,18 +376,7 @@ std::vector<DWORD> IconPixels(HICON icon, int width, int height, DWORD backgroun
     DeleteObject(brush);
     DrawIconEx(memory, 0, 0, icon, width, height, 0, NULL, DI_NORMAL);
     SelectObject(memory, old);
-    BITMAPINFO info;
-    ZeroMemory(&info, sizeof info);
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    GetDIBits(memory, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(NULL, screen);
-    return pixels;
+    return TakePixels(screen, memory, bitmap, width, height);
 }
 
 // Which of the system's message-box icons a message box shows: "hand",

@@ -1,4 +1,5 @@
 // What the extraction tests share.
+#include "support/guarded.h"
 #include "fixture.h"
 
 #include <windows.h>
@@ -135,15 +136,7 @@ void ZipWriter::End(const std::string &comment)
 
 int RunGuarded(const std::function<void()> &step)
 {
-    RecoveryContext point;
-    RecoveryContext *volatile saved = State.RecoveryPoint;
-    if (int code = ARM_RECOVERY_POINT(point)) {
-        State.RecoveryPoint = saved;
-        return code;
-    }
-    step();
-    State.RecoveryPoint = saved;
-    return 0;
+    return RunUnderRecoveryPoint(step);
 }
 
 static char TestMessageBuffer[SIZE_MESSAGE_BUFFER];

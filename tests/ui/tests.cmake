@@ -1,28 +1,21 @@
 # The user interface: the meter, the status line and the pump of a run, the
 # default folder, the main dialog from a template built by the test.
-add_executable(ui_tests
+add_unmanaged_win_gtest(ui_tests SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ui_support.cpp
     ${CMAKE_CURRENT_LIST_DIR}/meter_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/status_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/folder_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dialog_test.cpp)
-target_link_libraries(ui_tests PRIVATE sfxlib GTest::gtest_main)
-target_link_options(ui_tests PRIVATE -static)
-add_session_test(ui_tests ${CMAKE_CURRENT_LIST_DIR}/run-gui-test $<TARGET_FILE:ui_tests>)
 
 # The dialog's guard, with a password dialog of the test's own that fails.
-add_executable(ui_guard_tests
+add_unmanaged_win_gtest(ui_guard_tests SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ui_support.cpp
     ${CMAKE_CURRENT_LIST_DIR}/guard_test.cpp)
-target_link_libraries(ui_guard_tests PRIVATE sfxlib GTest::gtest_main)
-target_link_options(ui_guard_tests PRIVATE -static)
-add_session_test(ui_guard_tests ${CMAKE_CURRENT_LIST_DIR}/run-gui-test
-    $<TARGET_FILE:ui_guard_tests>)
 
 # The double-byte folder test needs a double-byte ANSI code page: Wine takes
 # code page 932 from a Japanese locale.
 add_session_test(ui_tests_cp932 env LC_ALL=ja_JP.UTF-8
-    ${CMAKE_CURRENT_LIST_DIR}/run-gui-test $<TARGET_FILE:ui_tests>
+    ${UNMANAGED_RUN} $<TARGET_FILE:ui_tests>
     --gtest_filter=DoubleByteFolder.*)
 
 # The main dialog and the Unzip command end to end, with finished files made
