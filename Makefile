@@ -22,7 +22,10 @@ build:
 	cmake --build $(WIN) -j $(JOBS)
 	./tests/harness/check-imports $(BUILD)/sfx.exe
 
+# On a machine that can't start Wine's 32-bit processes the Windows tests
+# report themselves skipped; say so before ctest's summary.
 test: deps build
+	@./tests/harness/wine-can-run || echo "make test: only the host's tests can run here; ctest lists the Windows tests as not run"
 	cd $(WIN) && ctest --output-on-failure -j $(JOBS)
 
 demo: deps build

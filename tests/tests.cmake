@@ -14,6 +14,8 @@ set(TEST_ENVIRONMENT
     OMBRIX_HOST_BUILD=${HOST_BUILD_DIR}
     OMBRIX_SOURCE=${CMAKE_SOURCE_DIR}
     OMBRIX_TIMEOUT=270)
+# wine-run's code for a machine that can't start Wine's 32-bit processes.
+set(WINE_SKIP_CODE 77)
 
 # A GoogleTest program for the Windows target, linked with the extractor's
 # code, run under Wine as one test.
@@ -24,6 +26,7 @@ function(add_win_gtest name)
     add_dependencies(${name} sfx)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES TIMEOUT ${TEST_TIME_LIMIT}
+                         SKIP_RETURN_CODE ${WINE_SKIP_CODE}
                          ENVIRONMENT "${TEST_ENVIRONMENT}")
 endfunction()
 
@@ -32,6 +35,7 @@ endfunction()
 function(add_session_test name)
     add_test(NAME ${name} COMMAND ${WINE_RUN} ${ARGN})
     set_tests_properties(${name} PROPERTIES TIMEOUT ${TEST_TIME_LIMIT}
+                         SKIP_RETURN_CODE ${WINE_SKIP_CODE}
                          ENVIRONMENT "${TEST_ENVIRONMENT}")
 endfunction()
 
