@@ -231,6 +231,7 @@ int RunExtraction(void)
     RecoveryContext runPoint;
     RecoveryContext *volatile saved = State.RecoveryPoint;
     State.ExtractionActive = 1;
+    State.AbortConfirmed = 0;
     int code = ARM_RECOVERY_POINT(runPoint);
     SelectCursor(State.WaitCursor);
     if (code == 0) {
