@@ -179,7 +179,7 @@ class CommandLineTest(sfxdriver.SessionTestCase):
         # starts with); {0} is the archiver's path, {1} the program's.
         cases = [
             ("recorder", '{0} "%1"', '{0} "{1}"'),
-            ("recorder", '"{0}" "%1"', '"{0}" "{1}"'),
+            ("quoted", '"{0}" "%1"', '"{0}" "{1}"'),
             (os.path.join("Program Files", "Ombrix"), '"{0}" "%1"', '"{0}" "{1}"'),
         ]
         program = self.make_finished("my sample.exe")
@@ -198,7 +198,6 @@ class CommandLineTest(sfxdriver.SessionTestCase):
                     time.sleep(0.1)
                 with open(log, "rb") as f:
                     line = f.read().decode("latin-1")
-                os.remove(log)
                 self.assertEqual(line, expected.format(wine_path(recorder), wine_path(program)))
 
     def test_run_ombrix_with_shift_held_shows_no_archiver(self):
