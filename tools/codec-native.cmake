@@ -39,3 +39,19 @@ target_link_libraries(codec_native_tests PRIVATE codec_native GTest::gtest_main 
 add_executable(codec_bench ${CMAKE_SOURCE_DIR}/tools/codec_bench.cpp ${CODEC_TEST_DIR}/corpus.cpp)
 target_link_libraries(codec_bench PRIVATE codec_native ZLIB::ZLIB)
 target_include_directories(codec_bench PRIVATE ${CODEC_TEST_DIR})
+
+# The password test under the alignment sanitizer: it changes a field of the
+# packed local header, and a misaligned access ends the program. Built from
+# the sources themselves, so that the sanitizer sees the codec's code.
+add_executable(cipher_native_tests
+    ${CODEC_NATIVE_SOURCES}
+    ${CMAKE_SOURCE_DIR}/src/core/input.cpp
+    ${CMAKE_SOURCE_DIR}/src/core/bytes.cpp
+    ${CMAKE_SOURCE_DIR}/tools/native/shim.cpp
+    ${CMAKE_SOURCE_DIR}/tests/crypt/cipher_native_test.cpp)
+target_include_directories(cipher_native_tests BEFORE PRIVATE
+    ${CMAKE_SOURCE_DIR}/tools/native ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+target_compile_options(cipher_native_tests PRIVATE
+    -fsanitize=alignment -fno-sanitize-recover=alignment)
+target_link_options(cipher_native_tests PRIVATE -fsanitize=alignment)
+target_link_libraries(cipher_native_tests PRIVATE GTest::gtest_main)

@@ -101,8 +101,11 @@ int CheckEntryPassword(void)
 
     // A damaged header may claim less data than the encryption header
     // itself; the entry then has no data left rather than four gigabytes.
-    DWORD *size = &State.CurrentHeader.CompressedSize;
-    *size = *size > SIZE_ENCRYPTION_HEADER ? *size - SIZE_ENCRYPTION_HEADER : 0;
+    // The field is read and written as a member of the packed header, never
+    // through a pointer: it is not on a four-byte boundary.
+    DWORD size = State.CurrentHeader.CompressedSize;
+    State.CurrentHeader.CompressedSize =
+        size > SIZE_ENCRYPTION_HEADER ? size - SIZE_ENCRYPTION_HEADER : 0;
 
     return VerifyCheckByte(header) == 0 ? 1 : 0;
 }

@@ -12,7 +12,9 @@
 //   header. A data descriptor behind the data is skipped unread, always as
 //   16 bytes, so the local header must carry the true sizes for the walk to
 //   find the next record. A deflated entry written as a stream (sizes only
-//   in its descriptor) is refused before any file is made for it.
+//   in its descriptor) is refused before any file is made for it, and an
+//   entry of a method other than stored or deflated before its output file
+//   is created or cut to length 0.
 // - A record cut by the end of a volume is read whole from the start of the
 //   next volume; the bytes of it on the earlier volume are dropped.
 // - Skips are relative seeks, never examined: a skip past the end of the file
@@ -130,6 +132,12 @@ static void HandleLocalHeader(void)
         if (State.Encrypted && !CheckEntryPassword())
             ReportFatal(LookUpMessage(State.EnteredPassword == nullptr ? MSG_NO_PASSWORD
                                                                        : MSG_BAD_PASSWORD));
+        // Refused before the output file is created, so that an existing
+        // file of that name stays as it was. Without data (the encryption
+        // header is off the size by now) the method is never looked at.
+        if (header.CompressedSize != 0 && header.CompressionMethod != METHOD_STORED &&
+            header.CompressionMethod != METHOD_DEFLATED)
+            ReportFatal(LookUpMessage(MSG_BAD_METHOD));
         ExtractEntryData();
     } else {
         // Refused at the overwrite question: no password is asked for.
@@ -223,6 +231,7 @@ int RunExtraction(void)
     RecoveryContext runPoint;
     RecoveryContext *volatile saved = State.RecoveryPoint;
     State.ExtractionActive = 1;
+    State.AbortConfirmed = 0;
     int code = ARM_RECOVERY_POINT(runPoint);
     SelectCursor(State.WaitCursor);
     if (code == 0) {

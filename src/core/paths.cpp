@@ -8,11 +8,12 @@
 // Entry names come from the archive, that is from outside. Joined behind the
 // destination folder, a name could still reach out of it: a ".." component
 // climbs out, a name that is rooted or UNC after its one dropped separator
-// or that starts with a drive stands on its own, and a reserved device name
-// (CON, NUL, COM1 ...) opens a device in any folder. No such entry is ever
-// joined, created or written: it ends the run with MSG_UNSAFE_NAME. The
-// test splits at every separator byte, also at a double-byte character's
-// trail byte, which only ever finds more components than Windows does.
+// stands on its own, a colon makes a drive, a device ("COM1:") or a data
+// stream ("a.txt:hidden") of it, and a reserved device name (CON, NUL,
+// COM1 ...) opens a device in any folder. No such entry is ever joined,
+// created or written: it ends the run with MSG_UNSAFE_NAME. The test splits
+// at every separator byte, also at a double-byte character's trail byte,
+// which only ever finds more components than Windows does.
 #include "core/config.h"
 #include "core/messages.h"
 #include "core/output.h"
@@ -57,12 +58,15 @@ static int IsParentLike(const char *component, int length)
     return dots >= 2;
 }
 
-// A component whose part before its first dot, without trailing blanks, is
-// a reserved device name.
+// A component that Windows takes for a reserved device name: with its
+// trailing dots and blanks dropped, its part before the first dot or colon,
+// without trailing blanks, is one of the names ("nul.txt", "COM1 :", "aux.").
 static int IsDeviceName(const char *component, int length)
 {
+    while (length > 0 && (component[length - 1] == '.' || component[length - 1] == ' '))
+        length--;
     int baseLength = 0;
-    while (baseLength < length && component[baseLength] != '.')
+    while (baseLength < length && component[baseLength] != '.' && component[baseLength] != ':')
         baseLength++;
     while (baseLength > 0 && component[baseLength - 1] == ' ')
         baseLength--;
@@ -81,11 +85,15 @@ static int IsDeviceName(const char *component, int length)
 // behind it, 1 when it could name something outside it.
 static int IsUnsafeEntryName(const char *name)
 {
+    // A Windows file name never holds a colon: in a path one only follows a
+    // drive letter, and elsewhere it names a device ("COM1:") or an alternate
+    // data stream ("a.txt:hidden").
+    for (const char *cursor = name; *cursor != 0; cursor++)
+        if (*cursor == ':')
+            return 1;
     const char *rest = IsSeparator(name[0]) ? name + 1 : name;
     if (IsSeparator(rest[0]))
         return 1; // rooted or UNC even after the one separator dropped
-    if (rest[0] != 0 && rest[1] == ':')
-        return 1; // a drive
     const char *component = rest;
     for (const char *cursor = rest;; cursor++) {
         if (*cursor != 0 && !IsSeparator(*cursor))

@@ -114,6 +114,7 @@ struct ExtractionState {
     int MeterVisible;                        // the meter is shown in place of the status
     UINT_PTR MeterTimer;                     // the meter's timer while it runs, or 0
     int ExtractionActive;                    // 1 while a run is under way
+    int AbortConfirmed;                      // Yes to the abort question a Close asked
 
     // Options.
     int OverwriteWithoutPrompt;              // overwrite existing files without asking

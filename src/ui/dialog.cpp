@@ -347,7 +347,13 @@ static INT_PTR OnCommand(HWND dialog, WPARAM command)
         RunGuardedHandler(dialog, UnzipCommand, command);
         return CommandAnswer;
     case CTL_CLOSE:
-        EndDialog(dialog, DIALOG_RESULT);
+        // During a run (Alt+F4, the system menu, a posted Close) the dialog
+        // stays: the user is asked whether to abort, and the run ends only
+        // through its own poll.
+        if (State.ExtractionActive)
+            AskAbortOnClose();
+        else
+            EndDialog(dialog, DIALOG_RESULT);
         return TRUE;
     case CTL_HELP:
         RunGuardedHandler(dialog, HelpCommand, command);

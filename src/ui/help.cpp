@@ -53,14 +53,29 @@ void ShowHelp(void)
 // quotes. A Windows file name can't hold a double quote, so the path stays one
 // argument whatever its blanks and can't add anything to the command.
 //
+// A value that starts with a double quote names its program in quotes, as
+// programs under "C:\Program Files" register themselves: the program part runs
+// to the closing quote, which it keeps, and one blank follows it. Without a
+// closing quote the value is taken as any other.
+//
 // For a set spanned over disks whose further volumes are .ZIP files, the
 // archiver is given the .ZIP volume beside this file: the last three letters
 // of the path become "zip". Only letters of the path itself are replaced.
 void BuildArchiverCommand(const char *value, char *command)
 {
     int kept = 0;
-    while (value[kept] != 0 && value[kept] != ' ' && kept < SIZE_MAX_PATH)
-        kept++;
+    if (value[0] == '"') {
+        kept = 1;
+        while (kept < SIZE_MAX_PATH && value[kept] != 0 && value[kept] != '"')
+            kept++;
+        if (kept < SIZE_MAX_PATH && value[kept] == '"')
+            kept++; // the closing quote stays
+        else
+            kept = 0;
+    }
+    if (kept == 0)
+        while (value[kept] != 0 && value[kept] != ' ' && kept < SIZE_MAX_PATH)
+            kept++;
     CopyRange(command, value, kept);
     command[kept++] = ' '; // the value's own blank, or the added one
     command[kept++] = '"';

@@ -5,6 +5,8 @@
 // output chunk PollForAbort empties the queue: painting, the meter's timer
 // and everything else are dispatched as usual, while a key press or a left
 // click aimed at the dialog becomes the question whether to abort the run.
+// So does a Close command, which the dialog receives through a dispatched
+// message: the dialog stays while a run writes files.
 #include "core/messages.h"
 #include "core/paths.h"
 #include "core/recovery.h"
@@ -56,10 +58,18 @@ static int AskAbort(void)
     return answer == IDYES ? 1 : 0;
 }
 
+void AskAbortOnClose(void)
+{
+    if (AskAbort())
+        State.AbortConfirmed = 1;
+}
+
+// A Close command reaches the dialog through a message dispatched here (a
+// system key, the system menu, WM_CLOSE): a Yes given there ends the pass.
 int PollForAbort(void)
 {
     MSG message;
-    while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
+    while (!State.AbortConfirmed && PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
         switch (message.message) {
         case WM_SETCURSOR:
         case WM_NCMOUSEMOVE:
@@ -90,5 +100,5 @@ int PollForAbort(void)
             break;
         }
     }
-    return 0;
+    return State.AbortConfirmed ? 1 : 0;
 }

@@ -81,6 +81,9 @@ void FormatStatusText(char *buffer);
 void ShowStatusText(void);
 // Empties the message queue; 1 when the user chose to abort the run.
 int PollForAbort(void);
+// A Close command during a run: asks whether to abort, as user input does.
+// Yes makes the run's next PollForAbort answer 1.
+void AskAbortOnClose(void);
 
 // --- Password dialog -----------------------------------------------------------
 

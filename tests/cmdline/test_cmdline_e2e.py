@@ -140,10 +140,10 @@ class CommandLineTest(sfxdriver.SessionTestCase):
 
     # -- Run Ombrix --
 
-    def recorder(self):
-        """The stand-in archiver, copied into the scratch folder; it writes
-        its command line to <itself>.log."""
-        target = os.path.join(self.scratch, "recorder", "record_command.exe")
+    def recorder(self, folder="recorder"):
+        """The stand-in archiver, copied into FOLDER of the scratch folder; it
+        writes its command line to <itself>.log."""
+        target = os.path.join(self.scratch, folder, "record_command.exe")
         os.makedirs(os.path.dirname(target), exist_ok=True)
         shutil.copyfile(os.path.join(sfxdriver.WIN_BUILD, "record_command.exe"), target)
         return target
@@ -175,21 +175,30 @@ class CommandLineTest(sfxdriver.SessionTestCase):
         self.assertEqual(self.driver.wait_exit(), 0)
 
     def test_run_ombrix_starts_the_archiver_on_the_quoted_path(self):
-        recorder = self.recorder()
-        self.register_archiver(wine_path(recorder) + ' "%1"')
+        # (the archiver's folder, its registered command, the command it
+        # starts with); {0} is the archiver's path, {1} the program's.
+        cases = [
+            ("recorder", '{0} "%1"', '{0} "{1}"'),
+            ("quoted", '"{0}" "%1"', '"{0}" "{1}"'),
+            (os.path.join("Program Files", "Ombrix"), '"{0}" "%1"', '"{0}" "{1}"'),
+        ]
         program = self.make_finished("my sample.exe")
-        self.start(program)
-        dialog = self.main_dialog()
-        dialog.press(id=CTL_RUN_ARCHIVER)
-        self.assertEqual(self.driver.wait_exit(timeout=20), 0)
-        log = recorder + ".log"
-        deadline = time.monotonic() + 20
-        while not (os.path.exists(log) and os.path.getsize(log) > 0):
-            self.assertLess(time.monotonic(), deadline, "the archiver did not start")
-            time.sleep(0.1)
-        with open(log, "rb") as f:
-            line = f.read().decode("latin-1")
-        self.assertEqual(line, '%s "%s"' % (wine_path(recorder), wine_path(program)))
+        for folder, value, expected in cases:
+            with self.subTest(folder=folder, value=value):
+                recorder = self.recorder(folder)
+                self.register_archiver(value.format(wine_path(recorder)))
+                self.start(program)
+                dialog = self.main_dialog()
+                dialog.press(id=CTL_RUN_ARCHIVER)
+                self.assertEqual(self.driver.wait_exit(timeout=20), 0)
+                log = recorder + ".log"
+                deadline = time.monotonic() + 20
+                while not (os.path.exists(log) and os.path.getsize(log) > 0):
+                    self.assertLess(time.monotonic(), deadline, "the archiver did not start")
+                    time.sleep(0.1)
+                with open(log, "rb") as f:
+                    line = f.read().decode("latin-1")
+                self.assertEqual(line, expected.format(wine_path(recorder), wine_path(program)))
 
     def test_run_ombrix_with_shift_held_shows_no_archiver(self):
         recorder = self.recorder()

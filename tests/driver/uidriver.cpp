@@ -31,12 +31,15 @@
 //   keys      hwnd= keys=         post keys to the focused control of the
 //                                 window's thread: names in braces ({ENTER},
 //                                 {ESC}, {TAB}, {SPACE}, {UP}, {DOWN},
-//                                 {LEFT}, {RIGHT}, {F1}, {ALT+x}), else chars
+//                                 {LEFT}, {RIGHT}, {F1}, {F4}, {ALT+x},
+//                                 {ALT+F4}), else chars
 //   click     hwnd= [x= y=] [how=post|mouse]
 //                                 click inside a window (client coordinates;
 //                                 the middle when none are given)
 //   exists    hwnd=               whether a window still exists
-//   close     hwnd=               post WM_CLOSE
+//   close     hwnd= [how=message|sysmenu]
+//                                 post WM_CLOSE, or the system menu's Close
+//                                 (WM_SYSCOMMAND SC_CLOSE)
 //   wait_exit [timeout=ms]        wait for the current process to end
 //   kill                          end the current process
 //   quit                          end the driver
@@ -451,7 +454,7 @@ const KeyName KEY_NAMES[] = {
     {"SPACE", VK_SPACE, L' '},   {"BACKSPACE", VK_BACK, 8}, {"DELETE", VK_DELETE, 0},
     {"UP", VK_UP, 0},            {"DOWN", VK_DOWN, 0},      {"LEFT", VK_LEFT, 0},
     {"RIGHT", VK_RIGHT, 0},      {"HOME", VK_HOME, 0},      {"END", VK_END, 0},
-    {"F1", VK_F1, 0},
+    {"F1", VK_F1, 0},            {"F4", VK_F4, 0},
 };
 
 HWND FocusOf(HWND window)
@@ -498,6 +501,9 @@ bool PostKeys(HWND window, const std::wstring &keys, std::string &problem)
             PostKey(target, (WORD)letter, (wchar_t)tolower(letter), true);
             continue;
         }
+        bool alt = name.compare(0, 4, "ALT+") == 0; // Alt with a named key
+        if (alt)
+            name.erase(0, 4);
         const KeyName *found = NULL;
         for (const auto &known : KEY_NAMES)
             if (name == known.name)
@@ -506,7 +512,7 @@ bool PostKeys(HWND window, const std::wstring &keys, std::string &problem)
             problem = "unknown key " + name;
             return false;
         }
-        PostKey(target, found->key, found->character, false);
+        PostKey(target, found->key, alt ? 0 : found->character, alt);
     }
     return true;
 }
@@ -808,8 +814,12 @@ bool Handle(const Command &command, Answer &answer)
         OnClick(window, command, answer);
     else if (name == "exists")
         answer.Bool("exists", IsWindow(window) != 0);
-    else if (name == "close")
-        PostMessageW(window, WM_CLOSE, 0, 0);
+    else if (name == "close") {
+        if (command.Get("how") == "sysmenu")
+            PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        else
+            PostMessageW(window, WM_CLOSE, 0, 0);
+    }
     else if (name == "wait_exit")
         OnWaitExit(command, answer);
     else if (name == "kill") {

@@ -317,7 +317,7 @@ class Window:
         return self.driver.command("set_text", **fields)
 
     def keys(self, keys):
-        """Keys to the focused control: "{ENTER}", "{ESC}", "abc"..."""
+        """Keys to the focused control: "{ENTER}", "{ESC}", "{ALT+F4}", "abc"..."""
         return self.driver.command("keys", hwnd=self.hwnd, keys=keys)
 
     def click(self, x=None, y=None, how="post"):
@@ -326,8 +326,9 @@ class Window:
             fields.update(x=x, y=y)
         return self.driver.command("click", **fields)
 
-    def close(self):
-        return self.driver.command("close", hwnd=self.hwnd)
+    def close(self, how="message"):
+        """WM_CLOSE posted, or with how="sysmenu" the system menu's Close."""
+        return self.driver.command("close", hwnd=self.hwnd, how=how)
 
     def exists(self):
         return self.driver.command("exists", hwnd=self.hwnd)["exists"]

@@ -9,6 +9,7 @@ first look at the queue finds the click. No timing is involved.
 
 import os
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -203,6 +204,50 @@ class UnzipTest(DialogTestCase):
         self.assertTrue(os.path.exists(first))
         self.assertLess(os.path.getsize(first), 1024 * 1024)
         self.assertFalse(os.path.exists(os.path.join(self.target, "big2.bin")))
+
+    def dialog_visible(self, dialog):
+        return any(w["hwnd"] == dialog.hwnd and w["visible"] for w in self.driver.windows())
+
+    def test_close_during_run_asks_and_the_dialog_stays(self):
+        # Each way a Close command reaches the dialog, posted right behind the
+        # press of Unzip as a click is; the answer to the abort question.
+        sources = {
+            "Alt+F4": lambda dialog: dialog.keys("{ALT+F4}"),
+            "system menu": lambda dialog: dialog.close(how="sysmenu"),
+            "WM_CLOSE": lambda dialog: dialog.close(),
+            "IDCANCEL": lambda dialog: dialog.press(id=CTL_CLOSE, how="command"),
+        }
+        cases = [("Alt+F4", "No"), ("system menu", "No"), ("WM_CLOSE", "No"),
+                 ("IDCANCEL", "No"), ("Alt+F4", "Yes"), ("system menu", "Yes")]
+        files = large_files()
+        program = self.make_program(files=files)
+        for source, answer in cases:
+            with self.subTest(source=source, answer=answer):
+                shutil.rmtree(self.target, ignore_errors=True)
+                dialog = self.open_with_target(program)
+                dialog.press(id=CTL_UNZIP)
+                sources[source](dialog)
+                box = self.driver.wait_message_box(timeout=30)
+                self.assertEqual((box.caption, box.message, box.icon),
+                                 (PRODUCT_TITLE, ABORT_QUESTION, "question"))
+                self.assertEqual(box.owner_hwnd, dialog.hwnd)
+                self.assertTrue(self.dialog_visible(dialog))
+                self.assertFalse(self.controls(dialog)[CTL_UNZIP]["enabled"])  # still running
+                box.press(answer)
+                if answer == "Yes":
+                    self.assertEqual(self.driver.wait_exit(timeout=30), 0)
+                    first = os.path.join(self.target, "big0.bin")
+                    self.assertLess(os.path.getsize(first), 1024 * 1024)
+                    self.assertFalse(os.path.exists(os.path.join(self.target, "big2.bin")))
+                    continue
+                done = self.driver.wait_message_box(timeout=60)
+                self.assertEqual(done.message, "3 file(s) unzipped successfully")
+                self.assertEqual(done.owner_hwnd, dialog.hwnd)
+                self.assertTrue(self.dialog_visible(dialog))
+                done.press("OK")
+                done.wait_gone()
+                self.assert_unzipped(files)
+                self.close_dialog(dialog)
 
     def test_overwrite_question_with_meter_and_cancel(self):
         files = large_files()

@@ -61,8 +61,9 @@ TEST_F(PathsTest, BuildOutputPathJoinsWithOneBackslash)
     EXPECT_TRUE(Boxes.Texts.empty());
 }
 
-// Names that would reach outside the destination folder, or open a device,
-// end the run with a message naming the entry; nothing is joined.
+// Names that would reach outside the destination folder, or open a device
+// or a data stream, end the run with a message naming the entry; nothing is
+// joined.
 TEST_F(PathsTest, UnsafeNamesEndTheRunNamingTheEntry)
 {
     const char *const names[] = {
@@ -70,7 +71,9 @@ TEST_F(PathsTest, UnsafeNamesEndTheRunNamingTheEntry)
         "a\\..\\..\\x",  "a/.../b",    "a/.. /b",      " ..",        "C:/x",
         "C:x",           "/C:/x",      "//srv/pub/x",  "\\\\srv\\x", "/\\x",
         "CON",           "a/nul.txt",  "com1",         "LPT9.log",   "aux /x",
-        "COM\xb9.txt",   "a/lpt\xb3",  "",
+        "COM\xb9.txt",   "a/lpt\xb3",  "NUL:",         "COM1 :",     "NUL:.txt",
+        "sub/aux:.txt",  "a.txt:s",    "CON::",        "CONIN$:",    "NUL:.",
+        "",
     };
     for (const char *name : names) {
         Boxes.Texts.clear();

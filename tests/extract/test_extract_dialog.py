@@ -6,6 +6,7 @@ Run inside tests/harness/wine-run (WINEPREFIX and DISPLAY set).
 """
 
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -94,6 +95,29 @@ class DialogRunTest(sfxdriver.SessionTestCase):
         # A cancelled run ends the dialog, and with it the program.
         self.assertEqual(d.wait_exit(timeout=30), 0)
         self.assertEqual([self.read(n) for n in names], [b"new a.txt", b"old", b"old"])
+
+    def test_names_with_a_colon_create_nothing(self):
+        # Devices with a colon, device names that Windows finds behind a dot
+        # or a colon, and a data stream: each ends the run with the entry
+        # named, and nothing of the entry is made anywhere.
+        names = ["NUL:", "nul:", "AUX:", "COM1:", "COM1 :", "NUL:.txt", "sub/aux:.txt",
+                 "lpt9:.log", "good.txt:hidden", "CON::", "CONIN$:", "NUL:."]
+        for name in names:
+            with self.subTest(name=name):
+                shutil.rmtree(self.out, ignore_errors=True)
+                finished = self.finished([("ok.txt", b"ok"), (name, b"bad")], "--auto",
+                                         "--overwrite", "--folder", wine_path(self.out))
+                d = self.driver
+                d.start(finished, cwd=self.scratch)
+                box = d.wait_message_box(timeout=30)
+                self.assertEqual((box.caption, box.icon), (PRODUCT_TITLE, "hand"))
+                self.assertEqual(box.message, "Zip contains a file name that leads outside "
+                                 "the unzip folder: %s\nUnzip operation cancelled." % name)
+                box.press("OK")
+                self.assertEqual(d.wait_exit(timeout=30), 0)
+                self.assertEqual(os.listdir(self.out), ["ok.txt"])
+                self.assertEqual(sorted(os.listdir(self.scratch)),
+                                 ["finished.exe", "input.zip", "out"])
 
     def test_bad_crc_in_automatic_mode(self):
         content = b"checked " * 5000

@@ -370,11 +370,27 @@ class ExtractE2E(unittest.TestCase):
         run = self.run_extraction(self.sfx_from_zip(bytes(archive)))
         self.assertEqual((run.boxes, run.result, run.files), ([BAD_HEADER], 2, 1))
 
-    def test_unsupported_method(self):
-        archive = build_zip([Entry("m.bin", b"abc", method=14)])
-        run = self.run_extraction(self.sfx_from_zip(archive))
-        self.assertEqual((run.boxes, run.result), (["Unsupported compression method"], 2))
-        self.assertEqual(os.path.getsize(os.path.join(self.out, "m.bin")), 0)
+    def test_unsupported_method_leaves_an_existing_file_as_it_was(self):
+        # The method is refused before the file is created: an existing file
+        # stays byte for byte after Yes at the overwrite question, and with
+        # the overwrite flag a name that did not exist is not created.
+        os.makedirs(self.out)
+        existing = os.path.join(self.out, "m.bin")
+        old = os.urandom(3000)
+        question = "File %s already exists.  Overwrite file?" % wine_path(existing)
+        for method in (12, 9, 14):
+            with self.subTest(method=method):
+                with open(existing, "wb") as f:
+                    f.write(old)
+                finished = self.sfx_from_zip(build_zip([Entry("m.bin", b"abc", method=method)]))
+                run = self.run_extraction(finished, None, "--answers", "yes")
+                self.assertEqual(run.boxes, [question, "Unsupported compression method"])
+                self.assertEqual(run.result, 2)
+                self.assertEqual(self.read("m.bin"), old)
+                os.remove(existing)
+                run = self.run_extraction(finished, None, "--overwrite")
+                self.assertEqual((run.boxes, run.result), (["Unsupported compression method"], 2))
+                self.assertEqual(os.listdir(self.out), [])
 
     def test_bad_crc_names_both_crcs_and_keeps_the_file(self):
         content = b"checked " * 1000

@@ -268,16 +268,29 @@ TEST_F(WalkTest, StreamedDeflatedEntryIsRefused)
     EXPECT_TRUE(Exists(Out + "\\e.txt"));
 }
 
+// Refused before its file is created: an existing file of that name, which
+// the overwrite flag allows to be replaced, stays as it was, and no new file
+// is made.
 TEST_F(WalkTest, UnsupportedMethod)
 {
-    ZipEntry withData = StoredEntry("m.bin", TextBytes("abc"));
-    withData.Method = 12;
-    EXPECT_EQ(ExtractEntries({withData}), RECOVERY_ABORTED);
-    ASSERT_EQ(Boxes.Texts.size(), 1u);
-    EXPECT_EQ(Boxes.Texts[0], "Unsupported compression method");
-    EXPECT_TRUE(Exists(Out + "\\m.bin"));
-    EXPECT_TRUE(ReadFileBytes(Out + "\\m.bin").empty());
-    EXPECT_EQ(State.OutputHandle, 0);
+    State.OverwriteWithoutPrompt = 1;
+    ASSERT_TRUE(CreateDirectoryA(Out.c_str(), NULL));
+    const Bytes old = TextBytes("the file that was there");
+    for (uint16_t method : {12, 9}) { // BZip2, Deflate64
+        WriteFileBytes(Out + "\\m.bin", old);
+        ZipEntry replacing = StoredEntry("m.bin", TextBytes("abc"));
+        ZipEntry fresh = StoredEntry("n.bin", TextBytes("abc"));
+        replacing.Method = fresh.Method = method;
+        for (const ZipEntry &entry : {replacing, fresh}) {
+            Boxes.Texts.clear();
+            EXPECT_EQ(ExtractEntries({entry}), RECOVERY_ABORTED) << method;
+            ASSERT_EQ(Boxes.Texts.size(), 1u) << method;
+            EXPECT_EQ(Boxes.Texts[0], "Unsupported compression method");
+            EXPECT_EQ(State.OutputHandle, 0);
+        }
+        EXPECT_EQ(ReadFileBytes(Out + "\\m.bin"), old) << method;
+        EXPECT_FALSE(Exists(Out + "\\n.bin")) << method;
+    }
 
     // Without data the method is never looked at.
     ZipEntry empty = StoredEntry("e.bin", {});
