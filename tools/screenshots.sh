@@ -3,7 +3,9 @@
 #
 # Makes the README's screenshots of the main dialog (before, during and
 # after a run) in OUTPUT_FOLDER (default docs/), from a sample file built
-# with build/mksfx and run under Wine in a private prefix and display.
+# with build/mksfx and run under Wine in a private prefix and display
+# (tests/harness/wine-run, whose prefix has the fonts that the meter's text
+# needs).
 # Builds first when build/sfx.exe or build/mksfx is missing.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)

@@ -2,6 +2,9 @@
 // from the window's own device context.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/state.h"
 #include "ui/ui.h"
 #include "ui_support.h"
@@ -143,6 +146,60 @@ TEST(MeterFont, SelectsAndDeletesTheMeterFont)
     DeleteDC(dc);
     // A font that cannot be selected is not handed back (and not kept).
     EXPECT_EQ(SelectMeterFont(NULL, NULL, 1), nullptr);
+}
+
+// The letters of `text` that the font selected into `dc` has no glyph for.
+std::string LettersWithoutGlyph(HDC dc, const char *text)
+{
+    int length = lstrlenA(text);
+    std::vector<WORD> glyphs(length);
+    if (GetGlyphIndicesA(dc, text, length, glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS) ==
+        GDI_ERROR)
+        return text;
+    std::string missing;
+    for (int i = 0; i < length; i++)
+        if (glyphs[i] == 0xFFFF)
+            missing += text[i];
+    return missing;
+}
+
+// Both the meter's font and the dialogs' "Helv" on the double-byte code pages
+// ask for character set 128. Whatever font answers must have Latin letters
+// too, or the meter and those dialogs show boxes for every letter (as with a
+// font of Japanese glyphs only).
+TEST(CharacterSet128, FontsHaveEveryLetterOfTheStatusText)
+{
+    HDC dc = CreateCompatibleDC(NULL);
+    HFONT previous = SelectMeterFont(dc, NULL, 1);
+    ASSERT_NE(previous, nullptr);
+    HFONT meterFont = (HFONT)GetCurrentObject(dc, OBJ_FONT);
+    // "Helv" as the program makes it at start-up.
+    LOGFONTA helv = {};
+    helv.lfHeight = 14;
+    helv.lfCharSet = SHIFTJIS_CHARSET;
+    helv.lfClipPrecision = CLIP_LH_ANGLES | CLIP_STROKE_PRECIS;
+    helv.lfQuality = PROOF_QUALITY;
+    helv.lfPitchAndFamily = VARIABLE_PITCH;
+    lstrcpyA(helv.lfFaceName, "Helv");
+    HFONT helvFont = CreateFontIndirectA(&helv);
+    ASSERT_NE(helvFont, nullptr);
+
+    const struct {
+        const char *name;
+        HFONT font;
+    } cases[] = {{"the meter's font", meterFont}, {"Helv", helvFont}};
+    for (const auto &font : cases) {
+        SelectObject(dc, font.font);
+        char face[LF_FACESIZE] = "";
+        GetTextFaceA(dc, sizeof face, face);
+        EXPECT_EQ(LettersWithoutGlyph(dc, "Unzipping"), "")
+            << font.name << " is answered by \"" << face << "\"";
+    }
+
+    SelectObject(dc, meterFont);
+    SelectMeterFont(dc, previous, 0);
+    DeleteObject(helvFont);
+    DeleteDC(dc);
 }
 
 } // namespace

@@ -13,10 +13,11 @@ add_unmanaged_win_gtest(ui_guard_tests SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/guard_test.cpp)
 
 # The double-byte folder test needs a double-byte ANSI code page: Wine takes
-# code page 932 from a Japanese locale.
+# code page 932 from a Japanese locale. The fonts of character set 128 are
+# checked there too, where the dialogs use "Helv".
 add_session_test(ui_tests_cp932 env LC_ALL=ja_JP.UTF-8
     ${UNMANAGED_RUN} $<TARGET_FILE:ui_tests>
-    --gtest_filter=DoubleByteFolder.*)
+    --gtest_filter=DoubleByteFolder.*:CharacterSet128.*)
 
 # The main dialog and the Unzip command end to end, with finished files made
 # by mksfx, driven by the UI driver as a user would.
