@@ -60,11 +60,13 @@ for text in texts:
             with open(os.path.join(out, "seed-%03d" % n), "wb") as f:
                 f.write(data)
             n += 1
-# Every length and distance code at least once: 32K of random two-letter
-# text, whose pieces of 30 letters are all different, then copies from a
-# distance at the bottom of each distance range and with a length at the
-# bottom of each length range, each ended by a byte of its own so that
-# zlib's match is the copy itself. About 5.6 KB compressed, under -max_len.
+# Every length and distance code at least once (a wrong base in any row of
+# the decoder's tables fails on this seed): 32K of random two-letter text,
+# which Huffman coding packs to about a bit a letter and in which a piece of
+# 30 letters is as good as unique, then a copy from a distance at the bottom
+# of each distance range and one with a length at the bottom of each length
+# range, each ended by a byte of its own so that zlib's match is the copy
+# itself. About 5.6 KB at level 9, under -max_len.
 text = bytearray(rng.choice(b"ab") for _ in range(32768))
 mark = 0x21
 for distance in (1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193, 257, 385, 513,
