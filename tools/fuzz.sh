@@ -60,6 +60,29 @@ for text in texts:
             with open(os.path.join(out, "seed-%03d" % n), "wb") as f:
                 f.write(data)
             n += 1
+# Every length and distance code at least once (a wrong base in any row of
+# the decoder's tables fails on this seed): 32K of random two-letter text,
+# which Huffman coding packs to about a bit a letter and in which a piece of
+# 30 letters is as good as unique, then a copy from a distance at the bottom
+# of each distance range and one with a length at the bottom of each length
+# range, each ended by a byte of its own so that zlib's match is the copy
+# itself. About 5.6 KB at level 9, under -max_len.
+text = bytearray(rng.choice(b"ab") for _ in range(32768))
+mark = 0x21
+for distance in (1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193, 257, 385, 513,
+                 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577):
+    for _ in range(30):
+        text.append(text[-distance])
+    text.append(mark)
+    mark += 1
+for length in (3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31, 35, 43, 51, 59, 67,
+               83, 99, 115, 131, 163, 195, 227, 258):
+    start = len(text) - 1000
+    text += text[start:start + length] + bytes([mark])
+    mark += 1
+c = zlib.compressobj(9, zlib.DEFLATED, -15)
+with open(os.path.join(out, "every-code"), "wb") as f:
+    f.write(c.compress(bytes(text)) + c.flush())
 for name, data in {
     "fixed-empty": bytes([0x03, 0x00]),
     "stored-empty": bytes([0x01, 0x00, 0x00, 0xFF, 0xFF]),

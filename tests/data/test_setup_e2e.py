@@ -147,10 +147,7 @@ class SetupTest(sfxdriver.SessionTestCase):
             f.write(block)
         program = self.make("longfolder.exe", ["--header-block", path])
         self.driver.start(program, cwd=self.scratch)
-        try:
-            dialog = self.driver.wait_window(PRODUCT_TITLE + " - ", substring=True, timeout=15)
-        except AssertionError:
-            self.skipTest("the main dialog does not stay open in this build")
+        dialog = self.driver.wait_window(PRODUCT_TITLE + " - ", substring=True, timeout=15)
         field = dialog.control(id=106)
         self.assertEqual(field.text(), folder[:260])
         dialog.close()

@@ -253,6 +253,8 @@ TEST_F(SpannedDisks, ReadDiskNumberReadsTheLabelFormat)
         {"PKBACK# X", 0},
         {"pkback# 001", DISK_NO_LABEL},
         {"BACKUP 001", DISK_NO_LABEL},
+        {"PKBACK 001", DISK_NO_LABEL},  // the prefix's last character missing
+        {"PKBACK$ 001", DISK_NO_LABEL}, // another character in its place
         {"PKBACK# 65537", 1},
         {"PKBACK# 65535", DISK_NO_LABEL},
         {NO_LABEL, DISK_NO_LABEL},

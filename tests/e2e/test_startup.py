@@ -15,6 +15,7 @@ from sfxdriver import PRODUCT_TITLE  # noqa: E402
 
 INCOMPLETE = ("This is an incomplete self-extractor;\n"
               "please re-create the file and try again.")
+OLD_WINDOWS = "This 32-bit self-extracting Zip file requires Windows 95, 98 or NT"
 
 # What a box of start-up looks like: (message, icon). The information text
 # of an unfinished file is empty.
@@ -100,7 +101,7 @@ class StartupTest(sfxdriver.SessionTestCase):
 # refused after "-info" is answered and before the unfinished-file check;
 # Windows NT 3.51 is no Win32s and goes on.
 VERSIONS = [
-    ("win31", "", "refusal"),
+    ("win31", "", (OLD_WINDOWS, "none")),
     ("win31", "-info", INFO_BOX),
     ("nt351", "", INCOMPLETE_BOX),
     ("win95", "", INCOMPLETE_BOX),
@@ -119,12 +120,7 @@ class WindowsVersionTest(sfxdriver.SessionTestCase):
                 box = self.driver.wait_message_box(timeout=20)
                 self.assertEqual(box.caption, PRODUCT_TITLE)
                 self.assertEqual(box.owner_hwnd, 0)
-                if expected == "refusal":
-                    # The refusal's text comes from the message table.
-                    self.assertNotEqual(box.message, INCOMPLETE)
-                    self.assertEqual(box.icon, "none")
-                else:
-                    self.assertEqual((box.message, box.icon), expected)
+                self.assertEqual((box.message, box.icon), expected)
                 box.press("OK")
                 self.assertEqual(self.driver.wait_exit(), 0)
 

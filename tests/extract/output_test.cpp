@@ -101,7 +101,7 @@ TEST_F(OutputTest, ProgressPercentage)
     const Case cases[] = {
         {50001920, 100003840, 50}, {0, 0, 0},           {65536, 0, 0},
         {4000000000u, 4000000000u, 100}, {4000000000u, 2000000000u, 200},
-        {65536, 131072, 50},
+        {65536, 131072, 50}, {2, 3, 66}, // the fraction is dropped, never rounded
     };
     for (const Case &c : cases) {
         State.BytesWritten = c.Written;

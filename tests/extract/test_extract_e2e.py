@@ -475,14 +475,17 @@ class ExtractE2E(unittest.TestCase):
     # ---- a disk that fills up ------------------------------------------------
 
     def test_full_disk_ends_with_write_error(self):
-        if os.geteuid() != 0:
-            self.skipTest("mounting a small tmpfs needs root")
+        # A disk of 1 MB is a tmpfs mounted for the test, which needs root.
+        # CI runs as root, and there the case must run: only a run by hand
+        # as another user leaves it out.
+        if os.geteuid() != 0 and not os.environ.get("CI"):
+            self.skipTest("full disk not tested: mounting a small tmpfs needs root")
         mount = os.path.join(self.root, "small")
         os.makedirs(mount)
         done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", mount],
                               capture_output=True, timeout=30)
-        if done.returncode != 0:
-            self.skipTest("cannot mount tmpfs: " + done.stderr.decode(errors="replace"))
+        self.assertEqual(done.returncode, 0,
+                         "cannot mount a tmpfs: " + done.stderr.decode(errors="replace"))
         try:
             first = os.urandom(100000)
             big = os.urandom(3 * 1024 * 1024)
@@ -498,7 +501,9 @@ class ExtractE2E(unittest.TestCase):
                 self.assertEqual(f.read(), first)
             self.assertFalse(os.path.exists(os.path.join(target, "last.bin")))
         finally:
-            subprocess.run(["umount", mount], capture_output=True, timeout=30)
+            # Lazily: a process of the prefix that still holds the folder does
+            # not keep the mount behind the test.
+            subprocess.run(["umount", "-l", mount], capture_output=True, timeout=30)
 
 
 if __name__ == "__main__":

@@ -153,20 +153,26 @@ TEST(DoubleByteFolder, RefusesASeparatorInsideACharacter)
     EXPECT_EQ(HasUnsupportedCharacters("C:\\\x83\x5C"), 1);
     EXPECT_EQ(HasUnsupportedCharacters("C:\\\x83\x40\\x"), 0); // a plain double-byte character
     EXPECT_EQ(HasUnsupportedCharacters("C:\\x\x83"), 0);       // a lone lead byte at the end
-    char saved[MAX_PATH];
-    bool hadTmp = GetEnvironmentVariableA("TMP", saved, sizeof saved) != 0;
+    char savedTmp[MAX_PATH];
+    char savedTemp[MAX_PATH];
+    bool hadTmp = GetEnvironmentVariableA("TMP", savedTmp, sizeof savedTmp) != 0;
+    bool hadTemp = GetEnvironmentVariableA("TEMP", savedTemp, sizeof savedTemp) != 0;
     SetEnvironmentVariableA("TMP", "C:\\\x83\x5C");
     SetEnvironmentVariableA("TEMP", "C:\\ok");
     char value[64] = "";
     GetEnvironmentVariableA("TMP", value, sizeof value);
     // Wine keeps the environment in Unicode; under some locales the round
     // trip through it does not give the same bytes back.
-    if (lstrcmpA(value, "C:\\\x83\x5C") == 0) {
-        char output[SIZE_PATH_BUFFER] = "";
-        EXPECT_EQ(ChooseDefaultFolder(output), 1);
-        EXPECT_STREQ(output, "C:\\ok");
-    }
-    SetEnvironmentVariableA("TMP", hadTmp ? saved : NULL);
+    bool keptBytes = lstrcmpA(value, "C:\\\x83\x5C") == 0;
+    char output[SIZE_PATH_BUFFER] = "";
+    int chosen = keptBytes ? ChooseDefaultFolder(output) : 0;
+    SetEnvironmentVariableA("TMP", hadTmp ? savedTmp : NULL);
+    SetEnvironmentVariableA("TEMP", hadTemp ? savedTemp : NULL);
+    if (!keptBytes)
+        GTEST_SKIP() << "ChooseDefaultFolder not checked: TMP came back from the environment as "
+                     << testing::PrintToString(std::string(value));
+    EXPECT_EQ(chosen, 1);
+    EXPECT_STREQ(output, "C:\\ok");
 }
 
 } // namespace

@@ -82,6 +82,7 @@ const PaintCase PAINT_CASES[] = {
     {100, 100, 100},
     {100, 250, 100}, // above the range: a full bar
     {3, 1, 33},
+    {3, 2, 66},      // 66.7 columns: the fraction is dropped
     {100, 37, 37},
 };
 
