@@ -335,7 +335,8 @@ class RefusalTest(Fixture):
 class ExtractorImageTest(unittest.TestCase):
     """The extractor as built: no complete record signature anywhere (a ZIP
     tool scanning the finished file must not take the program for an
-    archive), and its block marker only once: the block's own."""
+    archive), its block marker only once: the block's own, and a PE checksum
+    that holds."""
 
     def test_image(self):
         with open(STUB, "rb") as f:
@@ -345,6 +346,10 @@ class ExtractorImageTest(unittest.TestCase):
         self.assertEqual(data.count(MARKER), 1)
         block = config_block(data)
         self.assertEqual(block["BuiltMarker"], 0)
+        # Priming wrote into the block: the checksum is the file's as it is.
+        checksum_at = pe_check.nt_headers(data) + pe_check.NT_CHECKSUM
+        self.assertEqual(struct.unpack_from("<I", data, checksum_at)[0],
+                         pe_check.pe_checksum(data))
         self.assertEqual(block["StubCrc"], 0)
         # The build primes the file with its own entry point, so that it
         # passes the entry-point check and reports itself as unfinished.

@@ -215,5 +215,6 @@ void PrimeExtractor(const std::string &path)
     Bytes file = ReadFileBytes(path, "extractor");
     PeImage image = LoadStub(std::move(file), path);
     Put32(image.file, image.configBlock + CONFIG_ENTRY_POINT, image.entryPoint);
+    WritePeChecksum(image, true); // the linker's no longer holds
     WriteFileAtomically(path, image.file);
 }

@@ -53,9 +53,9 @@ uint32_t ComputeStubCrc(const PeImage &image, size_t start, size_t end);
 void BuildFinishedFile(const BuildRequest &request);
 
 // Writes the extractor's own entry point into the configuration block of the
-// extractor at `path`, in place, and nothing else: the build does this to
-// sfx.exe so that the file as built passes the entry-point check and reports
-// itself as unfinished (BuiltMarker stays 0).
+// extractor at `path`, in place, and the PE checksum that then holds: the
+// build does this to sfx.exe so that the file as built passes the
+// entry-point check and reports itself as unfinished (BuiltMarker stays 0).
 void PrimeExtractor(const std::string &path);
 
 #endif
