@@ -134,9 +134,10 @@ bool WriteSpannedSet(const BuildRequest &request, const ZipArchive &archive)
                          " bytes; a disk of " + std::to_string(request.diskSize) +
                          " bytes has no room beside it for the archive");
 
-    // Disk 1 has room for the stream behind the program, every other disk
-    // for BYTES; where a disk's room ends, the planner says what it holds
-    // and where the next disk goes on.
+    // Disk 1 has room for what its program carries (.EXE volumes) or for
+    // the .ZIP volume beside the program, every other disk for BYTES; where
+    // a disk's room ends, the planner says what it holds and where the next
+    // disk goes on.
     SpanCutPlanner planner(stream);
     std::vector<std::pair<size_t, size_t>> parts; // [from, to) of the stream
     size_t from = 0;
@@ -160,6 +161,9 @@ bool WriteSpannedSet(const BuildRequest &request, const ZipArchive &archive)
     }
     if (parts.size() > LARGEST_DISK_NUMBER)
         throw BuildError("the set would need " + std::to_string(parts.size()) + " disks");
+    if (!request.zipVolumes) // the program carries disk 1's part: within its room
+        programFile = AssembleSpannedProgram(
+            program, Slice(stream, parts[0].first, parts[0].second - parts[0].first)).file;
 
     std::string folder = FolderOf(request.outputPath);
     std::string programName = NameOf(request.outputPath);
@@ -171,9 +175,7 @@ bool WriteSpannedSet(const BuildRequest &request, const ZipArchive &archive)
         WriteFileAtomically(disk + "/.windows-label", Bytes(label.begin(), label.end()));
         Bytes volume = Slice(stream, parts[index].first, parts[index].second - parts[index].first);
         if (number == 1 && !request.zipVolumes) {
-            volume = AssembleSpannedProgram(program, volume).file;
-            if (volume.size() > request.diskSize)
-                throw BuildError("internal error: disk 1 came out larger than a disk");
+            volume = programFile;
         } else if (number == 1) {
             WriteFileAtomically(disk + "/" + programName, programFile);
         }
