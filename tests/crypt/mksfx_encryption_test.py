@@ -15,6 +15,8 @@ import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "support"))
+import pe_check  # noqa: E402
 from zipcrypto_check import encrypted_entries, password_fits  # noqa: E402
 
 BUILD = os.environ.get("OMBRIX_BUILD", "build")
@@ -58,6 +60,7 @@ class EncryptionTest(unittest.TestCase):
             self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
             return result
         self.assertEqual(result.returncode, 0, result.stderr)
+        pe_check.check_build(output, options)
         self.assertNotIn(PASSWORD, result.stdout + result.stderr)
         with open(output, "rb") as f:
             self.data = f.read()

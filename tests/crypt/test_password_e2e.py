@@ -64,6 +64,7 @@ class PasswordTest(sfxdriver.SessionTestCase):
                                 [self.program.encode(), folder.encode()],
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
         self.assertEqual(result.returncode, 0, result.stderr)
+        sfxdriver.pe_check.check_build(self.program, options)
         with open(self.program, "rb") as f:
             self.entries = encrypted_entries(f.read())
         # A fresh destination for each file made, so that no file exists yet.

@@ -5,10 +5,15 @@ import os
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import unittest
 import zipfile
 import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "support"))
+import pe_check  # noqa: E402
 
 BUILD = os.environ.get("OMBRIX_BUILD", "build")
 MKSFX = os.path.join(BUILD, "mksfx")
@@ -23,6 +28,9 @@ OPT_DIALOG_CAPTION = 0x40000
 OPT_PROMPT_TWO_BUTTONS = 0x80000
 OPT_PROMPT_OK_CANCEL = 0x100000
 CARRIER_CHARACTERISTICS = 0xE2000040
+# The most that a finished file carries of archive and header strings: they
+# lie inside its image, which must load into a 32-bit process.
+LARGEST_ARCHIVE = 1 << 30
 
 
 def config_block(data):
@@ -87,6 +95,7 @@ class Fixture(unittest.TestCase):
         out = self.path("out.exe")
         result = self.mksfx(*args, out, source or self.folder)
         self.assertEqual(result.returncode, 0, result.stderr)
+        pe_check.check_build(out, args)
         with open(out, "rb") as f:
             return out, f.read()
 
@@ -250,6 +259,11 @@ class RefusalTest(Fixture):
         text_stub = self.path("text.exe")
         with open(text_stub, "wb") as f:
             f.write(b"MZ not really a program")
+        # One byte more than a finished file carries, as a sparse file:
+        # refused before it is read.
+        too_large = self.path("large.zip")
+        with open(too_large, "wb") as f:
+            f.truncate(LARGEST_ARCHIVE + 1)
 
         def drop_marker(d):
             at = bytes(d).index(MARKER)
@@ -273,6 +287,9 @@ class RefusalTest(Fixture):
         cases = [
             ("missing input", [self.path("nothing-here")], "no such input"),
             ("not a ZIP", [not_zip], "not a ZIP"),
+            ("archive too large", [too_large],
+             "large.zip: the archive is %d bytes; a finished file carries at most %d bytes"
+             % (LARGEST_ARCHIVE + 1, LARGEST_ARCHIVE)),
             ("missing stub", ["--stub", self.path("none.exe"), self.folder], "cannot read"),
             ("text stub", ["--stub", text_stub, self.folder], "not a PE32"),
             ("PE32+ stub", ["--stub", not_pe32, self.folder], "not a PE32"),
@@ -318,7 +335,8 @@ class RefusalTest(Fixture):
 class ExtractorImageTest(unittest.TestCase):
     """The extractor as built: no complete record signature anywhere (a ZIP
     tool scanning the finished file must not take the program for an
-    archive), and its block marker only once: the block's own."""
+    archive), its block marker only once: the block's own, and a PE checksum
+    that holds."""
 
     def test_image(self):
         with open(STUB, "rb") as f:
@@ -328,6 +346,10 @@ class ExtractorImageTest(unittest.TestCase):
         self.assertEqual(data.count(MARKER), 1)
         block = config_block(data)
         self.assertEqual(block["BuiltMarker"], 0)
+        # Priming wrote into the block: the checksum is the file's as it is.
+        checksum_at = pe_check.nt_headers(data) + pe_check.NT_CHECKSUM
+        self.assertEqual(struct.unpack_from("<I", data, checksum_at)[0],
+                         pe_check.pe_checksum(data))
         self.assertEqual(block["StubCrc"], 0)
         # The build primes the file with its own entry point, so that it
         # passes the entry-point check and reports itself as unfinished.

@@ -17,9 +17,14 @@ import random
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import unittest
 import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "support"))
+import pe_check  # noqa: E402
 
 BUILD = os.environ.get("OMBRIX_BUILD", "build")
 MKSFX = os.path.join(BUILD, "mksfx")
@@ -146,6 +151,7 @@ class SpannedSetTest(unittest.TestCase):
         # The reference: the same folder as a single file, read by zipfile.
         single = os.path.join(cls.scratch, "single.exe")
         subprocess.run([MKSFX, single, source], check=True, capture_output=True)
+        pe_check.check_build(single, [])
         with zipfile.ZipFile(single) as archive:
             cls.expected = {}
             for info in archive.infolist():
@@ -154,7 +160,12 @@ class SpannedSetTest(unittest.TestCase):
                     name_length, extra_length = struct.unpack("<HH", f.read(4))
                     f.seek(info.header_offset + 30 + name_length + extra_length)
                     cls.expected[info.filename] = f.read(info.compress_size)
+        # The program that carries nothing: its last section is one file
+        # alignment of padding. Disk 1 of a set of .EXE volumes holds that
+        # much of the header strings and the stream in its place.
         cls.program_size = cls.build(cls, "probe", 10_000_000, zip_volumes=True)[0][0]
+        with open(os.path.join(cls.scratch, "probe", "disk1", "SETUP.EXE"), "rb") as f:
+            cls.alignment = pe_check.file_alignment(f.read())
 
     @classmethod
     def tearDownClass(cls):
@@ -165,9 +176,10 @@ class SpannedSetTest(unittest.TestCase):
         configuration)."""
         output = os.path.join(self.scratch, name, "SETUP.EXE")
         os.makedirs(os.path.dirname(output), exist_ok=True)
-        args = [MKSFX, "--disk-size", str(disk_size)] + (["--zip-volumes"] if zip_volumes else [])
-        subprocess.run(args + list(extra) + [output, self.source], check=True,
-                       capture_output=True)
+        args = ["--disk-size", str(disk_size)] + (["--zip-volumes"] if zip_volumes else [])
+        args += list(extra)
+        subprocess.run([MKSFX] + args + [output, self.source], check=True, capture_output=True)
+        pe_check.check_build(output, args)
         folder = os.path.dirname(output)
         disks = sorted((d for d in os.listdir(folder) if d.startswith("disk")),
                        key=lambda d: int(d[4:]))
@@ -210,10 +222,16 @@ class SpannedSetTest(unittest.TestCase):
     def test_every_cut_in_the_first_records_reads_back(self):
         # Disk 1's room ends at every byte of the first three records (a
         # folder, a file and a folder, each with its signature, header and
-        # name) and the rest of the set needs a few more disks.
+        # name) and the rest of the set needs a few more disks. The .EXE
+        # volume's last section is one file alignment: header strings take
+        # all of it but the room.
         for room in range(1, 140):
             with self.subTest(room=room):
-                (_, volumes), _, config = self.build("cut", self.program_size + room)
+                info = "i" * (self.alignment - room - 5)  # five strings, five NULs
+                (_, volumes), _, config = self.build("cut", self.program_size,
+                                                     extra=["--info", info])
+                self.assertEqual(len(volumes[0]), self.program_size)
+                self.assertLessEqual(len(volumes[0]) - config["ArchiveStart"], room)
                 self.assertEqual(self.read_back(volumes, config, False), self.expected)
 
     def test_cuts_in_the_data_and_the_central_directory(self):
@@ -228,7 +246,9 @@ class SpannedSetTest(unittest.TestCase):
         for args, message in (
                 (["--disk-size", "0"], "--disk-size: a disk holds at least one byte"),
                 (["--disk-size", "1000"], "the program takes"),
-                (["--disk-size", str(self.program_size)], "the program takes")):
+                (["--disk-size", str(self.program_size - 1)], "the program takes"),
+                (["--zip-volumes", "--disk-size", str(self.program_size)],
+                 "the program takes")):
             with self.subTest(args=args):
                 output = os.path.join(self.scratch, "refused", "SETUP.EXE")
                 os.makedirs(os.path.dirname(output), exist_ok=True)

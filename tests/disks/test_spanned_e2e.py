@@ -17,6 +17,7 @@ every cut is read across.
 
 import os
 import shutil
+import struct
 import sys
 import time
 
@@ -28,6 +29,7 @@ from test_dialog import CTL_FOLDER, CTL_METER, CTL_STATUS, CTL_UNZIP  # noqa: E4
 from test_dialog import DialogTestCase  # noqa: E402
 
 DRIVE = "A"
+MARKER = b"KTQ\x01sfx\x02"
 PROGRAM = "SETUP.EXE"
 CHANGE_DISK = os.path.join(sfxdriver.WIN_BUILD, "change_disk.exe")
 # The mount manager reads the new label at once; the user still takes a
@@ -80,19 +82,28 @@ class SpannedSetTest(DialogTestCase):
         """Builds the set with disk 1's room ending at CUT; answers its disk
         folders, disk 1 first."""
         room, held = cut
-        volumes = ["--zip-volumes"] if zip_volumes else []
-        # The program's size, from a set that fits on one disk.
+        # The size of the program that carries nothing, from a set that fits
+        # on one disk: its last section is one file alignment of padding.
         probe = os.path.join(self.scratch, "probe", PROGRAM)
         os.makedirs(os.path.dirname(probe))
         sfxdriver.make_sfx(probe, ["--overwrite", "--zip-volumes", "--disk-size", "10000000",
                                    probe, self.source])
-        program_size = os.path.getsize(os.path.join(os.path.dirname(probe), "disk1", PROGRAM))
-        disk_size = program_size + room
+        with open(os.path.join(os.path.dirname(probe), "disk1", PROGRAM), "rb") as f:
+            program = f.read()
+        program_size = len(program)
+        if zip_volumes:
+            # The .ZIP volume has the rest of the disk beside the program.
+            options = ["--zip-volumes", "--disk-size", str(program_size + room)]
+        else:
+            # The .EXE volume is the program, whose last section then holds
+            # the header strings and the stream up to the cut: strings of
+            # all but the room, five of them with their NULs.
+            info = "i" * (sfxdriver.pe_check.file_alignment(program) - room - 5)
+            options = ["--info", info, "--disk-size", str(program_size)]
 
         output = os.path.join(self.scratch, "set", PROGRAM)
         os.makedirs(os.path.dirname(output))
-        sfxdriver.make_sfx(output, ["--overwrite", "--disk-size", str(disk_size)] + volumes +
-                           [output, self.source])
+        sfxdriver.make_sfx(output, ["--overwrite"] + options + [output, self.source])
         folder = os.path.dirname(output)
         disks = sorted((d for d in os.listdir(folder) if d.startswith("disk")),
                        key=lambda d: int(d[4:]))
@@ -102,9 +113,13 @@ class SpannedSetTest(DialogTestCase):
             with open(os.path.join(disk, ".windows-label")) as f:
                 self.assertEqual(f.read(), "PKBACK# %03d" % number)
         # Disk 1 holds the program and the stream up to the cut.
-        volume = "SETUP.ZIP" if zip_volumes else PROGRAM
-        self.assertEqual(os.path.getsize(os.path.join(disks[0], volume)),
-                         held if zip_volumes else program_size + held)
+        if zip_volumes:
+            self.assertEqual(os.path.getsize(os.path.join(disks[0], "SETUP.ZIP")), held)
+        else:
+            with open(os.path.join(disks[0], PROGRAM), "rb") as f:
+                volume = f.read()
+            archive_start = struct.unpack_from("<I", volume, volume.index(MARKER) + 12)[0]
+            self.assertEqual((len(volume), len(volume) - archive_start), (program_size, held))
         return disks
 
     def open_from_disk1(self, disks):

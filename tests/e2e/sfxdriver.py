@@ -33,6 +33,9 @@ import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "support"))
+import pe_check  # noqa: E402
+
 SOURCE = os.environ.get("OMBRIX_SOURCE", os.path.dirname(os.path.dirname(HERE)))
 BUILD = os.environ.get("OMBRIX_BUILD", os.path.join(SOURCE, "build"))
 WIN_BUILD = os.environ.get("OMBRIX_WIN_BUILD", os.path.join(BUILD, "win"))
@@ -245,6 +248,7 @@ def make_sfx(output, args, timeout=60):
     if result.returncode != 0:
         raise DriverError("mksfx failed (%d): %s" % (result.returncode,
                                                     result.stderr.decode(errors="replace")))
+    pe_check.check_build(output, args)
     return output
 
 

@@ -23,6 +23,8 @@ BUILD = os.environ.get("OMBRIX_BUILD", os.path.join(SOURCE, "build"))
 WIN_BUILD = os.environ.get("OMBRIX_WIN_BUILD", os.path.join(BUILD, "win"))
 RUNNER = os.path.join(WIN_BUILD, "extract_runner.exe")
 MKSFX = os.path.join(BUILD, "mksfx")
+sys.path.insert(0, os.path.join(SOURCE, "tests", "support"))
+import pe_check  # noqa: E402
 
 BAD_HEADER = "Invalid ZIP header.  Possible cause: file transfer error."
 NAME_TOO_LONG = ("Zip contains filenames longer than are allowed by\\nWindows. "
@@ -124,6 +126,7 @@ class ExtractE2E(unittest.TestCase):
         done = subprocess.run([MKSFX, *options, finished, source], capture_output=True,
                               text=True, timeout=120)
         self.assertEqual(done.returncode, 0, done.stderr)
+        pe_check.check_build(finished, options)
         return finished
 
     def sfx_from_zip(self, archive_bytes, *options):

@@ -26,6 +26,7 @@ enum : size_t {
     NT_FILE_ALIGNMENT = 60,
     NT_IMAGE_SIZE = 80,
     NT_HEADERS_SIZE = 84,
+    NT_CHECKSUM = 88,
     SIZE_NT_HEADERS = 248,
     SIZE_OPTIONAL_HEADER = 224,
     SIZE_SECTION_HEADER = 40,
@@ -159,4 +160,19 @@ void AppendCarrierSection(PeImage &image, const Bytes &payload)
 
     file.resize(start, 0);
     file.insert(file.end(), payload.begin(), payload.end());
+}
+
+void WritePeChecksum(PeImage &image, bool computed)
+{
+    Bytes &file = image.file;
+    size_t field = image.ntHeaders + NT_CHECKSUM;
+    Put32(file, field, 0);
+    if (!computed)
+        return;
+    uint64_t sum = 0; // folded at the end: the end-around carries add up the same
+    for (size_t at = 0; at < file.size(); at += 2)
+        sum += file[at] | (at + 1 < file.size() ? file[at + 1] << 8 : 0);
+    while (sum >> 16)
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    Put32(file, field, (uint32_t)sum + (uint32_t)file.size());
 }

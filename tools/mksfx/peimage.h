@@ -20,6 +20,14 @@ enum : size_t {
 };
 constexpr char CARRIER_SECTION_NAME[] = "_ombrix_";
 
+// The most bytes the carrier section holds behind its padding (header
+// strings and archive). They lie inside the program's image, which must fit
+// whole into the free address space of a 32-bit process, from its base of
+// 4 MB on: 2 GB at most, less what the system maps there. Windows puts its
+// DLLs from about 1.4 GB up, Wine keeps the space from 1.6 GB up for its
+// own, and heaps and stacks need room too; one gigabyte leaves a margin.
+constexpr size_t SIZE_LARGEST_CARRIED = (size_t)1 << 30;
+
 struct PeImage {
     Bytes file;                  // the image, growing as the builder adds to it
     size_t ntHeaders = 0;        // e_lfanew
@@ -41,5 +49,11 @@ void AppendCarrierSection(PeImage &image, const Bytes &payload);
 
 // The file alignment of the image.
 uint32_t FileAlignment(const PeImage &image);
+
+// Writes the optional header's CheckSum: the PE checksum of the file as it
+// is when `computed` (the 16-bit one's-complement sum of its words, the
+// field counted as zero and an odd last byte as a word of its own, plus the
+// file's length), else 0.
+void WritePeChecksum(PeImage &image, bool computed);
 
 #endif

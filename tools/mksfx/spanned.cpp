@@ -15,9 +15,12 @@
 // the volumes strictly one after another.
 //
 // - .EXE volumes (the default, OPT_EXE_VOLUMES): every disk's file is named
-//   like the program. Disk 1's is the program itself (the extractor and the
-//   header strings, as one aligned section), with the first part of the
-//   stream behind its last section; ArchiveStart points at that part.
+//   like the program. Disk 1's is the program itself, built like a single
+//   finished file: its last section holds the header strings and the first
+//   part of the stream, to the file's end, padded at its front to whole file
+//   alignments; ArchiveStart points at that part. Disk 1 therefore holds up
+//   to one file alignment less than BYTES, and at most SIZE_LARGEST_CARRIED
+//   in all.
 // - .ZIP volumes (--zip-volumes): disk 1 holds the program, which carries
 //   no archive (ArchiveStart is its end, where the header strings end), and
 //   the first .ZIP volume; every other disk holds a .ZIP volume. The
@@ -84,12 +87,11 @@ Bytes Slice(const Bytes &bytes, size_t from, size_t count)
 }
 
 // The set's byte stream: the spanning signature, then the archive with its
-// offsets counted from the stream's start. `placed` is the archive as the
-// single-file build left it, relocated to `placedAt`.
-Bytes SpanStream(const ZipArchive &placed, uint32_t placedAt)
+// offsets counted from the stream's start.
+Bytes SpanStream(const ZipArchive &source)
 {
-    ZipArchive archive = placed;
-    RelocateZip(archive, (uint32_t)SIZE_SPAN_SIGNATURE - placedAt); // wraps as intended
+    ZipArchive archive = source;
+    RelocateZip(archive, (uint32_t)SIZE_SPAN_SIGNATURE);
     Bytes stream;
     Append32(stream, SIG_DESCRIPTOR);
     stream.insert(stream.end(), archive.data.begin(), archive.data.end());
@@ -112,31 +114,34 @@ void RemoveOldDisks(const std::string &folder, size_t from, const std::string &p
     }
 }
 
-bool WriteSpannedSet(const BuildRequest &request, const PeImage &finished,
-                     const ZipArchive &archive)
+bool WriteSpannedSet(const BuildRequest &request, const ZipArchive &archive)
 {
     if (request.diskSize == 0)
         return false;
-    uint32_t placedAt = Get32(finished.file, finished.configBlock + CONFIG_ARCHIVE_START);
-    Bytes stream = SpanStream(archive, placedAt);
+    Bytes stream = SpanStream(archive);
 
     BuildRequest program = request;
     program.optionFlags |= OPT_SPANNED | (request.zipVolumes ? 0u : (uint32_t)OPT_EXE_VOLUMES);
     program.endRecordOffset = request.endRecordOffset.value_or(0);
     program.totalSize = request.totalSize.value_or(archive.totalUncompressed);
-    ZipArchive none;
-    Bytes programFile = AssembleFinishedFile(program, none).file;
-    if (programFile.size() >= request.diskSize)
+    Bytes programFile = AssembleSpannedProgram(program, {}).file;
+    size_t firstRoom = request.zipVolumes
+                           ? (size_t)(request.diskSize - std::min<uint64_t>(programFile.size(),
+                                                                            request.diskSize))
+                           : CarrierRoom(program, request.diskSize);
+    if (firstRoom == 0)
         throw BuildError("the program takes " + std::to_string(programFile.size()) +
-                         " bytes, no less than a disk's " + std::to_string(request.diskSize));
+                         " bytes; a disk of " + std::to_string(request.diskSize) +
+                         " bytes has no room beside it for the archive");
 
-    // Disk 1 has room for the stream behind the program, every other disk
-    // for BYTES; where a disk's room ends, the planner says what it holds
-    // and where the next disk goes on.
+    // Disk 1 has room for what its program carries (.EXE volumes) or for
+    // the .ZIP volume beside the program, every other disk for BYTES; where
+    // a disk's room ends, the planner says what it holds and where the next
+    // disk goes on.
     SpanCutPlanner planner(stream);
     std::vector<std::pair<size_t, size_t>> parts; // [from, to) of the stream
     size_t from = 0;
-    size_t room = (size_t)(request.diskSize - programFile.size());
+    size_t room = firstRoom;
     for (;;) {
         if (stream.size() - from <= room) {
             parts.push_back({from, stream.size()});
@@ -156,6 +161,9 @@ bool WriteSpannedSet(const BuildRequest &request, const PeImage &finished,
     }
     if (parts.size() > LARGEST_DISK_NUMBER)
         throw BuildError("the set would need " + std::to_string(parts.size()) + " disks");
+    if (!request.zipVolumes) // the program carries disk 1's part: within its room
+        programFile = AssembleSpannedProgram(
+            program, Slice(stream, parts[0].first, parts[0].second - parts[0].first)).file;
 
     std::string folder = FolderOf(request.outputPath);
     std::string programName = NameOf(request.outputPath);
@@ -167,7 +175,7 @@ bool WriteSpannedSet(const BuildRequest &request, const PeImage &finished,
         WriteFileAtomically(disk + "/.windows-label", Bytes(label.begin(), label.end()));
         Bytes volume = Slice(stream, parts[index].first, parts[index].second - parts[index].first);
         if (number == 1 && !request.zipVolumes) {
-            volume.insert(volume.begin(), programFile.begin(), programFile.end());
+            volume = programFile;
         } else if (number == 1) {
             WriteFileAtomically(disk + "/" + programName, programFile);
         }
