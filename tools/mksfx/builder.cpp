@@ -43,8 +43,9 @@ ZipArchive ObtainArchive(const BuildRequest &request)
     if (stat(request.inputPath.c_str(), &info) != 0)
         throw BuildError("no such input: " + request.inputPath);
     if (S_ISDIR(info.st_mode))
-        return ZipFolder(request.inputPath);
-    return ParseZip(ReadFileBytes(request.inputPath, "input"), request.inputPath);
+        return ZipFolder(request.inputPath, request.codePage);
+    return ParseZip(ReadFileBytes(request.inputPath, "input"), request.inputPath,
+                    {request.codePage, request.archiveAsItIs});
 }
 
 static const char *const HEADER_STRING_OPTIONS[HS_COUNT] = {
