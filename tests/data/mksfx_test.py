@@ -413,6 +413,29 @@ def python_streamed(compression=zipfile.ZIP_DEFLATED):
     return bytes(pipe.data)
 
 
+def write_tree(top, files):
+    for relative, content in files.items():
+        path = os.path.join(top, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(content)
+
+
+def info_zip(tree, archive, *options, pipe=False):
+    """ARCHIVE made by Info-ZIP's zip of every file under TREE; with PIPE,
+    written to a pipe, where zip can't seek back to the local headers."""
+    files = sorted(os.path.relpath(os.path.join(folder, name), tree)
+                   for folder, dirs, names in os.walk(tree) for name in names)
+    if pipe:
+        streamed = subprocess.run(["zip", "-q", *options, "-", *files], cwd=tree,
+                                  stdout=subprocess.PIPE, check=True).stdout
+        with open(archive, "wb") as out:
+            out.write(streamed)
+    else:
+        subprocess.run(["zip", "-q", *options, archive, *files], cwd=tree, check=True)
+    return archive
+
+
 class StreamedInputTest(Fixture):
     """Archives written as streams: CRC and sizes behind the data, in a data
     descriptor, and in the central directory; the local header holds zeros
@@ -422,20 +445,8 @@ class StreamedInputTest(Fixture):
     def info_zip(self, name, *options, pipe=False):
         tree = self.path("tree")
         if not os.path.isdir(tree):
-            for relative, content in STREAMED_CONTENTS.items():
-                os.makedirs(os.path.dirname(os.path.join(tree, relative)), exist_ok=True)
-                with open(os.path.join(tree, relative), "wb") as f:
-                    f.write(content)
-        archive = self.path(name)
-        files = sorted(STREAMED_CONTENTS)
-        if pipe:  # zip sees a pipe only when its output is one
-            streamed = subprocess.run(["zip", "-q", *options, "-", *files], cwd=tree,
-                                      stdout=subprocess.PIPE, check=True).stdout
-            with open(archive, "wb") as out:
-                out.write(streamed)
-        else:
-            subprocess.run(["zip", "-q", *options, archive, *files], cwd=tree, check=True)
-        return archive
+            write_tree(tree, STREAMED_CONTENTS)
+        return info_zip(tree, self.path(name), *options, pipe=pipe)
 
     def write(self, name, data):
         with open(self.path(name), "wb") as f:
