@@ -376,7 +376,7 @@ class Pipe:
 def unsigned_descriptors(archive):
     """ARCHIVE (every entry with a signed descriptor) with each descriptor's
     signature dropped, as the ZIP format allows, and the offsets moved."""
-    out, moved, offsets = bytearray(), 0, {}
+    out, offsets = bytearray(), {}
     with zipfile.ZipFile(io.BytesIO(archive)) as z:
         infos = sorted(z.infolist(), key=lambda i: i.header_offset)
         central = archive.index(b"PK\x01\x02")
