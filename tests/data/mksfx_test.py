@@ -502,6 +502,9 @@ class NameTest(Fixture):
         cyrillic = self.path("cyrillic.zip")
         with zipfile.ZipFile(cyrillic, "w") as z:
             z.writestr("Привет.txt", b"size")
+        japanese = self.path("japanese.zip")
+        with zipfile.ZipFile(japanese, "w") as z:
+            z.writestr("日本/語.txt", b"size")
         unflagged = self.path("unflagged.zip")
         with zipfile.ZipFile(unflagged, "w") as z:
             info = zipfile.ZipInfo("x")
@@ -518,6 +521,7 @@ class NameTest(Fixture):
                                           ("Ordner ä/" + name).encode("cp1252")}),
             ("code page 1251", cyrillic, ["--codepage", "1251"],
              {"Привет.txt".encode("cp1251")}),
+            ("code page 932", japanese, ["--codepage", "932"], {"日本/語.txt".encode("cp932")}),
             ("unflagged ZIP", unflagged, [], {b"\xe4"}),
         ]
         for what, source, options, names in cases:
@@ -622,15 +626,31 @@ class EntryRefusalTest(Fixture):
                 self.assertEqual(result.stderr, expected.format(source) + "\n")
                 self.assertFalse(os.path.exists(out))
 
-    def test_longest_name_and_unknown_code_page(self):
+    def test_longest_name_and_code_page_limits(self):
         folder = self.path("longest")
         os.makedirs(folder)
         with open(os.path.join(folder, "f" * 200), "wb") as f:
             f.write(b"x")
         self.build(source=folder)
-        result = self.mksfx("--codepage", "99999", self.path("x.exe"), folder)
-        self.assertEqual((result.returncode, result.stderr),
-                         (1, "mksfx: --codepage: code page 99999 is not known here\n"))
+        # In code page 932, SO is the bytes 83 5C: its second byte is a '\\'.
+        so = self.path("so")
+        os.makedirs(so)
+        with open(os.path.join(so, "ソ.txt"), "wb") as f:
+            f.write(b"x")
+        cases = [
+            (["--codepage", "99999", folder],
+             "mksfx: --codepage: code page 99999 is not known here"),
+            (["--codepage", "932", so],
+             "mksfx: %s: entry \"ソ.txt\" has a name that code page 932 writes with the byte "
+             "of '\\' or '/' inside a character, which the extractor takes for a folder "
+             "separator" % so),
+        ]
+        for args, line in cases:
+            with self.subTest(args[-2]):
+                out = self.path("x.exe")
+                result = self.mksfx(*args[:-1], out, args[-1])
+                self.assertEqual((result.returncode, result.stderr), (1, line + "\n"))
+                self.assertFalse(os.path.exists(out))
 
 
 class ExtractorImageTest(unittest.TestCase):

@@ -5,10 +5,11 @@
 // ANSI code page. A name written as UTF-8 (every name of a folder on this
 // system; a ZIP entry whose flag bit 11 says so) is therefore converted to
 // that code page here, with glibc's iconv, and a name that the code page
-// cannot spell is refused rather than spelt wrongly.
+// cannot spell is refused rather than spelt wrongly, as is one whose bytes
+// the extractor would split at the wrong place.
 #include <iconv.h>
 
-#include <cerrno>
+#include <algorithm>
 
 #include "options.h"
 #include "zip.h"
@@ -52,15 +53,27 @@ private:
 
 std::string IconvName(uint32_t codePage) { return "CP" + std::to_string(codePage); }
 
+// The bytes of `name` that the extractor splits a path at. A double-byte
+// code page (932, 936, 949, 950) may put them in a character's second byte.
+size_t Separators(const std::string &name)
+{
+    return std::count(name.begin(), name.end(), '/') + std::count(name.begin(), name.end(), '\\');
+}
+
 } // namespace
 
 std::string AnsiName(const std::string &utf8, uint32_t codePage, const std::string &archive)
 {
     std::string ansi;
-    Converter toCodePage(IconvName(codePage));
-    if (toCodePage.IsOpen() && toCodePage.Convert(utf8, ansi))
-        return ansi;
     std::string entry = archive + ": entry \"" + utf8 + "\"";
+    Converter toCodePage(IconvName(codePage));
+    if (toCodePage.IsOpen() && toCodePage.Convert(utf8, ansi)) {
+        if (Separators(ansi) != Separators(utf8))
+            throw BuildError(entry + " has a name that code page " + std::to_string(codePage) +
+                             " writes with the byte of '\\' or '/' inside a character, which "
+                             "the extractor takes for a folder separator");
+        return ansi;
+    }
     Converter check("UTF-32LE");
     std::string ignored;
     if (!check.Convert(utf8, ignored))
