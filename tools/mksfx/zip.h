@@ -43,8 +43,8 @@ ZipArchive ParseZip(Bytes data, const std::string &name, const ZipReading &how =
 ZipArchive ZipFolder(const std::string &folder, uint32_t codePage);
 
 // The UTF-8 name `utf8` in the ANSI code page `codePage`; BuildError naming
-// `archive` and the entry when it is not UTF-8 or the code page lacks one of
-// its characters.
+// `archive` and the entry when it is not UTF-8, when the code page lacks one
+// of its characters, or when it writes a separator's byte inside one.
 std::string AnsiName(const std::string &utf8, uint32_t codePage, const std::string &archive);
 
 // Adds `delta` to every offset that the central directory and the end record

@@ -68,11 +68,11 @@ ZipArchive ZipFolder(const std::string &folder, uint32_t codePage)
     std::vector<std::pair<std::string, fs::path>> entries;
     for (const fs::path &path : paths) {
         std::string relative = fs::relative(path, folder).generic_string();
-        std::string name = AnsiName(relative, codePage, folder);
         if (fs::is_directory(path))
-            name += '/';
+            relative += '/';
         else if (!fs::is_regular_file(path))
             continue;
+        std::string name = AnsiName(relative, codePage, folder);
         if (name.size() > SIZE_MAX_NAME)
             throw BuildError("name too long for a ZIP entry: " + name);
         entries.push_back({name, path});
