@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
-"""mksfx: finished files read back field by field, opened by ZIP tools, and
+"""mksfx: finished files read back field by field, opened by ZIP tools, ZIP
+inputs made right for the extractor (streamed entries, UTF-8 names), and
 every refusal (one line, nonzero exit, no output)."""
+import io
 import os
+import random
 import shutil
 import struct
 import subprocess
@@ -238,7 +241,7 @@ class FinishedFileTest(Fixture):
         for option in ("--auto", "--overwrite", "--flags", "--folder", "--reserved", "--prompt",
                        "--caption", "--info", "--no-crc", "--crc-after-headers", "--stub",
                        "--built-marker", "--entry-point", "--end-record-offset",
-                       "--header-block", "--help"):
+                       "--header-block", "--codepage", "--help"):
             self.assertIn(option, result.stdout)
 
 
@@ -330,6 +333,341 @@ class RefusalTest(Fixture):
         self.assertNotEqual(result.returncode, 0)
         with open(out, "rb") as f:
             self.assertEqual(f.read(), b"old")
+
+
+# ---- ZIP inputs as the extractor reads them ---------------------------------
+
+FLAG_DESCRIPTOR = 0x8
+FLAG_UTF8_NAME = 0x800
+
+
+def walk_as_extractor(data, start):
+    """The entries of the archive at START of a finished file, read as the
+    extractor reads them: record by record, each entry's method, CRC and
+    sizes from its local header alone, a data descriptor skipped as 16
+    bytes. {name bytes: (content, flags)}; AssertionError where the walk
+    would stop."""
+    entries, at = {}, start
+    while True:
+        signature = data[at:at + 4]
+        if signature == b"PK\x03\x04":
+            (flags, method, crc, csize, usize,
+             nlen, xlen) = struct.unpack_from("<2xHH4xIIIHH", data, at + 4)
+            name = data[at + 30:at + 30 + nlen]
+            at += 30 + nlen + xlen
+            packed = data[at:at + csize]
+            assert method in (0, 8), (name, method)
+            content = packed if method == 0 else zlib.decompress(packed, -15)
+            assert (len(content), zlib.crc32(content)) == (usize, crc), name
+            entries[name] = (content, flags)
+            at += csize + (16 if flags & FLAG_DESCRIPTOR else 0)
+        elif signature == b"PK\x01\x02":
+            nlen, xlen, clen = struct.unpack_from("<HHH", data, at + 28)
+            at += 46 + nlen + xlen + clen
+        elif signature == b"PK\x05\x06":
+            return entries
+        else:
+            raise AssertionError("no record at %d: %r" % (at, signature))
+
+
+class Pipe:
+    """A file that can't seek: zipfile writes to it as to a pipe."""
+
+    def __init__(self):
+        self.data = bytearray()
+
+    def write(self, chunk):
+        self.data += chunk
+        return len(chunk)
+
+    def flush(self):
+        pass
+
+    def tell(self):
+        raise OSError("not seekable")
+
+    def seekable(self):
+        return False
+
+
+def unsigned_descriptors(archive):
+    """ARCHIVE (every entry with a signed descriptor) with each descriptor's
+    signature dropped, as the ZIP format allows, and the offsets moved."""
+    out, offsets = bytearray(), {}
+    with zipfile.ZipFile(io.BytesIO(archive)) as z:
+        infos = sorted(z.infolist(), key=lambda i: i.header_offset)
+        central = archive.index(b"PK\x01\x02")
+        for info in infos:
+            offsets[info.header_offset] = len(out)
+            nlen, xlen = struct.unpack_from("<HH", archive, info.header_offset + 26)
+            data_end = info.header_offset + 30 + nlen + xlen + info.compress_size
+            assert archive[data_end:data_end + 4] == b"PK\x07\x08"
+            out += archive[info.header_offset:data_end] + archive[data_end + 4:data_end + 16]
+    central_at = len(out)
+    tail = bytearray(archive[central:])
+    at = 0
+    while tail[at:at + 4] == b"PK\x01\x02":
+        old, = struct.unpack_from("<I", tail, at + 42)
+        struct.pack_into("<I", tail, at + 42, offsets[old])
+        nlen, xlen, clen = struct.unpack_from("<HHH", tail, at + 28)
+        at += 46 + nlen + xlen + clen
+    struct.pack_into("<I", tail, at + 16, central_at)
+    return bytes(out + tail)
+
+
+STREAMED_CONTENTS = {
+    "a.txt": b"hello\r\n",
+    "sub/numbers.txt": "".join(f"{i}\n" for i in range(3000)).encode(),
+    "sub/random.bin": bytes(random.Random(7).getrandbits(8) for _ in range(5000)),
+}
+
+
+def python_streamed(compression=zipfile.ZIP_DEFLATED):
+    pipe = Pipe()
+    with zipfile.ZipFile(pipe, "w", compression) as z:
+        for name, content in STREAMED_CONTENTS.items():
+            z.writestr(name, content)
+    return bytes(pipe.data)
+
+
+def write_tree(top, files):
+    for relative, content in files.items():
+        path = os.path.join(top, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(content)
+
+
+def info_zip(tree, archive, *options, pipe=False):
+    """ARCHIVE made by Info-ZIP's zip of every file under TREE; with PIPE,
+    written to a pipe, where zip can't seek back to the local headers."""
+    files = sorted(os.path.relpath(os.path.join(folder, name), tree)
+                   for folder, dirs, names in os.walk(tree) for name in names)
+    if pipe:
+        streamed = subprocess.run(["zip", "-q", *options, "-", *files], cwd=tree,
+                                  stdout=subprocess.PIPE, check=True).stdout
+        with open(archive, "wb") as out:
+            out.write(streamed)
+    else:
+        subprocess.run(["zip", "-q", *options, archive, *files], cwd=tree, check=True)
+    return archive
+
+
+class StreamedInputTest(Fixture):
+    """Archives written as streams: CRC and sizes behind the data, in a data
+    descriptor, and in the central directory; the local header holds zeros
+    for some of them. The finished file's local headers carry the true
+    values, and every descriptor keeps its flag and gets its signature."""
+
+    def info_zip(self, name, *options, pipe=False):
+        tree = self.path("tree")
+        if not os.path.isdir(tree):
+            write_tree(tree, STREAMED_CONTENTS)
+        return info_zip(tree, self.path(name), *options, pipe=pipe)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        return self.path(name)
+
+    def test_streamed_archives_unzip_as_the_extractor_reads_them(self):
+        cases = [
+            ("zip -fd", lambda: self.info_zip("fd.zip", "-fd")),
+            ("zip -0 -fd", lambda: self.info_zip("fd0.zip", "-0", "-fd")),
+            ("zip to a pipe", lambda: self.info_zip("pipe.zip", pipe=True)),
+            ("zip -0 to a pipe", lambda: self.info_zip("pipe0.zip", "-0", pipe=True)),
+            ("zipfile to a pipe", lambda: self.write("py.zip", python_streamed())),
+            ("zipfile, stored, to a pipe",
+             lambda: self.write("py0.zip", python_streamed(zipfile.ZIP_STORED))),
+            ("descriptors without signature",
+             lambda: self.write("unsigned.zip", unsigned_descriptors(python_streamed()))),
+        ]
+        for what, make in cases:
+            with self.subTest(what):
+                archive = make()
+                with zipfile.ZipFile(archive) as z:  # the input as made: streamed
+                    self.assertTrue(all(i.flag_bits & FLAG_DESCRIPTOR for i in z.infolist()))
+                out, data = self.build(source=archive)
+                entries = walk_as_extractor(data, config_block(data)["ArchiveStart"])
+                self.assertEqual({n.decode(): c for n, (c, f) in entries.items()},
+                                 STREAMED_CONTENTS)
+                self.assertTrue(all(f & FLAG_DESCRIPTOR for c, f in entries.values()))
+                self.assertEqual(data.count(b"PK\x07\x08"), len(STREAMED_CONTENTS))
+                result = subprocess.run(["unzip", "-tq", out], capture_output=True, text=True)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+
+class NameTest(Fixture):
+    """Names as Windows will read them: UTF-8 names (a folder's, a ZIP
+    entry's flagged so) in the ANSI code page, the flag cleared; names not
+    flagged UTF-8 carried as they are."""
+
+    def entries(self, data):
+        return walk_as_extractor(data, config_block(data)["ArchiveStart"])
+
+    def test_utf8_names_in_the_code_page(self):
+        name = "Größe.txt"
+        folder = self.path("utf8")
+        os.makedirs(os.path.join(folder, "Ordner ä"))
+        for relative in (name, "Ordner ä/" + name):
+            with open(os.path.join(folder, relative), "wb") as f:
+                f.write(b"size")
+        flagged = self.path("flagged.zip")
+        with zipfile.ZipFile(flagged, "w") as z:
+            z.writestr(name, b"size")
+            z.writestr("Ordner ä/" + name, b"size")
+        cyrillic = self.path("cyrillic.zip")
+        with zipfile.ZipFile(cyrillic, "w") as z:
+            z.writestr("Привет.txt", b"size")
+        japanese = self.path("japanese.zip")
+        with zipfile.ZipFile(japanese, "w") as z:
+            z.writestr("日本/語.txt", b"size")
+        unflagged = self.path("unflagged.zip")
+        with zipfile.ZipFile(unflagged, "w") as z:
+            info = zipfile.ZipInfo("x")
+            z.writestr(info, b"size")
+        with open(unflagged, "r+b") as f:  # a name in some 8-bit code page, unflagged
+            raw = f.read().replace(b"\x01\x00\x00\x00x", b"\x01\x00\x00\x00\xe4")
+            raw = raw.replace(b"\x00\x00x", b"\x00\x00\xe4")
+            f.seek(0)
+            f.write(raw)
+        cases = [
+            ("folder", folder, [], {name.encode("cp1252"), "Ordner ä/".encode("cp1252"),
+                                    ("Ordner ä/" + name).encode("cp1252")}),
+            ("flagged ZIP", flagged, [], {name.encode("cp1252"),
+                                          ("Ordner ä/" + name).encode("cp1252")}),
+            ("code page 1251", cyrillic, ["--codepage", "1251"],
+             {"Привет.txt".encode("cp1251")}),
+            ("code page 932", japanese, ["--codepage", "932"], {"日本/語.txt".encode("cp932")}),
+            ("unflagged ZIP", unflagged, [], {b"\xe4"}),
+        ]
+        for what, source, options, names in cases:
+            with self.subTest(what):
+                out, data = self.build(*options, source=source)
+                entries = self.entries(data)
+                self.assertEqual(set(entries), names)
+                self.assertFalse(any(f & FLAG_UTF8_NAME for c, f in entries.values()))
+                with zipfile.ZipFile(out) as z:
+                    self.assertFalse(any(i.flag_bits & FLAG_UTF8_NAME for i in z.infolist()))
+                    self.assertIsNone(z.testzip())
+
+
+class EntryRefusalTest(Fixture):
+    """What the extractor can't read, refused at build time: exactly one
+    line naming the archive, the entry and the reason; no output."""
+
+    def zip_with(self, name, entries, **options):
+        path = self.path(name)
+        with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+            for entry, content in entries:
+                with z.open(entry, "w", **options) as f:
+                    f.write(content)
+        return path
+
+    def seven_zip(self, name, *options):
+        path = self.path(name)
+        subprocess.run(["7z", "a", "-tzip", *options, path, "numbers.txt"], cwd=self.folder,
+                       check=True, capture_output=True)
+        return path
+
+    def patched(self, name, change):
+        source = self.zip_with(name, [("a.txt", b"alpha " * 50)])
+        with open(source, "rb") as f:
+            data = bytearray(f.read())
+        change(data, data.index(b"PK\x01\x02"))
+        with open(source, "wb") as f:
+            f.write(data)
+        return source
+
+    def test_refused_entries(self):
+        with open(os.path.join(self.folder, "numbers.txt"), "wb") as f:
+            f.write(self.files["sub/numbers.txt"])
+
+        def strong_encryption(data, central):
+            data[6] |= 0x41
+            data[central + 8] |= 0x41
+
+        def local_method(data, central):
+            data[8] = 0
+
+        long_folder = self.path("long")
+        os.makedirs(long_folder)
+        with open(os.path.join(long_folder, "f" * 201), "wb") as f:
+            f.write(b"x")
+        foreign_folder = self.path("foreign")
+        os.makedirs(foreign_folder)
+        with open(os.path.join(foreign_folder, "Привет.txt"), "wb") as f:
+            f.write(b"x")
+        streamed_stdin = self.path("stdin.zip")
+        with open(streamed_stdin, "wb") as out:
+            subprocess.run("printf data | zip -q - - | cat", shell=True, stdout=out, check=True)
+        line = ("mksfx: {}: entry \"{}\" is stored with method {}; the extractor reads only "
+                "stored and deflated entries")
+        zip64 = ("mksfx: {}: entry \"{}\" has ZIP64 sizes or offsets; the extractor reads only "
+                 "32-bit ZIP archives")
+        cases = [
+            ("zipfile force_zip64", self.zip_with("z64.zip", [("a.txt", b"x")], force_zip64=True),
+             zip64.format("{}", "a.txt")),
+            ("zip from stdin", streamed_stdin, zip64.format("{}", "-")),
+            ("BZip2", self.seven_zip("bzip2.zip", "-mm=BZip2"),
+             line.format("{}", "numbers.txt", "12 (BZip2)")),
+            ("Deflate64", self.seven_zip("deflate64.zip", "-mm=Deflate64"),
+             line.format("{}", "numbers.txt", "9 (Deflate64)")),
+            ("LZMA", self.seven_zip("lzma.zip", "-mm=LZMA"),
+             line.format("{}", "numbers.txt", "14 (LZMA)")),
+            ("AES", self.seven_zip("aes.zip", "-pSecret", "-mem=AES256"),
+             "mksfx: {}: entry \"numbers.txt\" is encrypted with AES (method 99); the "
+             "extractor decrypts only the traditional ZIP encryption"),
+            ("strong encryption", self.patched("strong.zip", strong_encryption),
+             "mksfx: {}: entry \"a.txt\" uses strong encryption (flag 0x40); the extractor "
+             "decrypts only the traditional ZIP encryption"),
+            ("201-byte name", self.zip_with("long.zip", [("n" * 201, b"x")]),
+             "mksfx: {}: entry \"%s\" has a name of 201 bytes; the extractor takes names of "
+             "at most 200" % ("n" * 201)),
+            ("201-byte name in a folder", long_folder,
+             "mksfx: {}: entry \"%s\" has a name of 201 bytes; the extractor takes names of "
+             "at most 200" % ("f" * 201)),
+            ("local header disagrees", self.patched("method.zip", local_method),
+             "mksfx: {}: entry \"a.txt\": its local header and the central directory differ "
+             "on its method"),
+            ("name outside code page 1252", self.zip_with("ru.zip", [("Привет.txt", b"x")]),
+             "mksfx: {}: entry \"Привет.txt\" has a name that code page 1252 cannot hold"),
+            ("folder name outside code page 1252", foreign_folder,
+             "mksfx: {}: entry \"Привет.txt\" has a name that code page 1252 cannot hold"),
+        ]
+        for what, source, expected in cases:
+            with self.subTest(what):
+                out = self.path("refused.exe")
+                result = self.mksfx(out, source)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertEqual(result.stderr, expected.format(source) + "\n")
+                self.assertFalse(os.path.exists(out))
+
+    def test_longest_name_and_code_page_limits(self):
+        folder = self.path("longest")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "f" * 200), "wb") as f:
+            f.write(b"x")
+        self.build(source=folder)
+        # In code page 932, SO is the bytes 83 5C: its second byte is a '\\'.
+        so = self.path("so")
+        os.makedirs(so)
+        with open(os.path.join(so, "ソ.txt"), "wb") as f:
+            f.write(b"x")
+        cases = [
+            (["--codepage", "99999", folder],
+             "mksfx: --codepage: code page 99999 is not known here"),
+            (["--codepage", "932", so],
+             "mksfx: %s: entry \"ソ.txt\" has a name that code page 932 writes with the byte "
+             "of '\\' or '/' inside a character, which the extractor takes for a folder "
+             "separator" % so),
+        ]
+        for args, line in cases:
+            with self.subTest(args[-2]):
+                out = self.path("x.exe")
+                result = self.mksfx(*args[:-1], out, args[-1])
+                self.assertEqual((result.returncode, result.stderr), (1, line + "\n"))
+                self.assertFalse(os.path.exists(out))
 
 
 class ExtractorImageTest(unittest.TestCase):

@@ -130,6 +130,9 @@ class ExtractE2E(unittest.TestCase):
         return finished
 
     def sfx_from_zip(self, archive_bytes, *options):
+        """A finished file of the archive ARCHIVE_BYTES. An archive that the
+        builder would refuse, for a test of how the walk meets it, needs
+        the option --archive-as-is."""
         path = os.path.join(self.root, "input.zip")
         with open(path, "wb") as f:
             f.write(archive_bytes)
@@ -146,7 +149,8 @@ class ExtractE2E(unittest.TestCase):
     def assert_tree_equal(self, source, target, names_as_windows=True):
         """Every file and folder of `source` is in `target` with the same
         bytes and, to the 2 seconds of a DOS time, the same time; nothing else
-        is there. Source names are cp1252 bytes; Wine writes them in UTF-8."""
+        is there. Source names are UTF-8, the builder writes them in code
+        page 1252, and Wine writes them back in UTF-8."""
         def listing(top, decode):
             found = {}
             for folder, dirs, files in os.walk(os.fsencode(top)):
@@ -155,7 +159,7 @@ class ExtractE2E(unittest.TestCase):
                     rel = os.path.relpath(full, os.fsencode(top))
                     found[decode(rel)] = full
             return found
-        src = listing(source, lambda b: b.decode("cp1252"))
+        src = listing(source, lambda b: b.decode("utf-8"))
         dst = listing(target, lambda b: b.decode("utf-8"))
         self.assertEqual(sorted(src), sorted(dst))
         for rel, path in src.items():
@@ -184,7 +188,7 @@ class ExtractE2E(unittest.TestCase):
             b"with blanks/a b c.txt": b"blanks",
         }
         if high_bytes:
-            files[b"caf\xe9 cr\xe8me/na\xefve \xfc\xdf.txt"] = b"high bytes"
+            files["café crème/naïve üß.txt".encode()] = b"high bytes"
         folders = [b"empty folder", b"sub/empty inner"]
         stamp = time.mktime((2021, 6, 15, 10, 20, 31, 0, 0, -1))
         for i, (name, content) in enumerate(sorted(files.items())):
@@ -353,16 +357,18 @@ class ExtractE2E(unittest.TestCase):
         run = self.run_extraction(self.sfx_from_zip(build_zip([Entry(name200, b"x")])))
         self.assertEqual((run.boxes, run.result), ([], 0))
         self.assertTrue(os.path.isfile(os.path.join(short_out, name200)))
-        run = self.run_extraction(self.sfx_from_zip(build_zip([Entry("n" * 201, b"x")])))
+        run = self.run_extraction(self.sfx_from_zip(build_zip([Entry("n" * 201, b"x")]),
+                                                    "--archive-as-is"))
         self.assertEqual((run.boxes, run.result), ([NAME_TOO_LONG], 2))
         # A 201-byte name in a central header alike.
         archive = build_zip([Entry("c.txt", b"c")], central_names=[b"c" * 201])
-        run = self.run_extraction(self.sfx_from_zip(archive), None, "--overwrite")
+        run = self.run_extraction(self.sfx_from_zip(archive, "--archive-as-is"), None,
+                                  "--overwrite")
         self.assertEqual((run.boxes, run.result), ([NAME_TOO_LONG], 2))
 
     def test_folder_entry_with_data_is_a_bad_header(self):
         archive = build_zip([Entry("f/", b"data!")])
-        run = self.run_extraction(self.sfx_from_zip(archive))
+        run = self.run_extraction(self.sfx_from_zip(archive, "--archive-as-is"))
         self.assertEqual((run.boxes, run.result), ([BAD_HEADER], 2))
         self.assertTrue(os.path.isdir(os.path.join(self.out, "f")))
 
@@ -370,7 +376,7 @@ class ExtractE2E(unittest.TestCase):
         archive = bytearray(build_zip([Entry("a.txt", b"alpha"), Entry("b.txt", b"beta")]))
         second = archive.index(b"PK\x03\x04", 4)
         archive[second:second + 4] = b"XXXX"
-        run = self.run_extraction(self.sfx_from_zip(bytes(archive)))
+        run = self.run_extraction(self.sfx_from_zip(bytes(archive), "--archive-as-is"))
         self.assertEqual((run.boxes, run.result, run.files), ([BAD_HEADER], 2, 1))
 
     def test_unsupported_method_leaves_an_existing_file_as_it_was(self):
@@ -385,7 +391,8 @@ class ExtractE2E(unittest.TestCase):
             with self.subTest(method=method):
                 with open(existing, "wb") as f:
                     f.write(old)
-                finished = self.sfx_from_zip(build_zip([Entry("m.bin", b"abc", method=method)]))
+                finished = self.sfx_from_zip(build_zip([Entry("m.bin", b"abc", method=method)]),
+                                             "--archive-as-is")
                 run = self.run_extraction(finished, None, "--answers", "yes")
                 self.assertEqual(run.boxes, [question, "Unsupported compression method"])
                 self.assertEqual(run.result, 2)
@@ -413,7 +420,8 @@ class ExtractE2E(unittest.TestCase):
         for name in cases:
             with self.subTest(name=name):
                 archive = build_zip([Entry("ok.txt", b"ok"), Entry(name, b"bad")])
-                run = self.run_extraction(self.sfx_from_zip(archive), None, "--overwrite")
+                run = self.run_extraction(self.sfx_from_zip(archive, "--archive-as-is"), None,
+                                          "--overwrite")
                 self.assertEqual(run.boxes, [
                     "Zip contains a file name that leads outside the unzip folder: %s\\n"
                     "Unzip operation cancelled." % name])

@@ -59,11 +59,12 @@ ZipArchive ObtainArchive(const BuildRequest &request)
     if (stat(request.inputPath.c_str(), &info) != 0)
         throw BuildError("no such input: " + request.inputPath);
     if (S_ISDIR(info.st_mode))
-        return ZipFolder(request.inputPath);
+        return ZipFolder(request.inputPath, request.codePage);
     // Refused before it is read; a spanned set carries only disk 1's part.
     if (request.diskSize == 0 && (uint64_t)info.st_size > SIZE_LARGEST_CARRIED)
         throw TooLarge(request, info.st_size);
-    return ParseZip(ReadFileBytes(request.inputPath, "input"), request.inputPath);
+    return ParseZip(ReadFileBytes(request.inputPath, "input"), request.inputPath,
+                    {request.codePage, request.archiveAsItIs});
 }
 
 static const char *const HEADER_STRING_OPTIONS[HS_COUNT] = {

@@ -59,6 +59,12 @@ struct BuildRequest {
 
     bool primeOnly = false;        // --prime: only prime the extractor named
 
+    // Entry names: the ANSI code page that UTF-8 names are converted to, and
+    // (tests) a ZIP input carried as it is, without its entries checked or
+    // mended for the extractor.
+    uint32_t codePage = 1252;
+    bool archiveAsItIs = false;
+
     // A spanned set (spanned.cpp): the capacity of each disk, 0 for a single
     // file, and the naming of the volumes after disk 1's program.
     uint64_t diskSize = 0;

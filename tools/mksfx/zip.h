@@ -20,13 +20,32 @@ struct ZipArchive {
     uint32_t totalUncompressed = 0; // sum of the entries' sizes, wrapping
 };
 
-// Parses `data` as a ZIP archive that starts with a record signature;
-// BuildError when it is none or when it uses ZIP64.
-ZipArchive ParseZip(Bytes data, const std::string &name);
+// How ParseZip treats the entries: `codePage` 0 keeps every name as it is,
+// else names flagged UTF-8 are converted to that code page; `asItIs` takes
+// the entries unchecked and unmended (tests of the extractor).
+struct ZipReading {
+    uint32_t codePage = 0;
+    bool asItIs = false;
+};
+
+// Parses `data` as a ZIP archive that starts with a record signature, and
+// makes it one that the extractor reads as every ZIP tool does: the local
+// headers get the CRC and sizes of the central directory, data descriptors
+// their signature, UTF-8 names the code page. BuildError, naming `name` and
+// the entry, for what the extractor cannot read: ZIP64, methods other than
+// stored and deflated, encryption other than the traditional one, names over
+// 200 bytes, local headers that disagree with the central directory.
+ZipArchive ParseZip(Bytes data, const std::string &name, const ZipReading &how = {});
 
 // Makes a ZIP archive of the files and folders under `folder` (deflated or
-// stored, whichever is smaller; DOS dates; folders as entries of their own).
-ZipArchive ZipFolder(const std::string &folder);
+// stored, whichever is smaller; DOS dates; folders as entries of their own),
+// with the names in the ANSI code page `codePage`.
+ZipArchive ZipFolder(const std::string &folder, uint32_t codePage);
+
+// The UTF-8 name `utf8` in the ANSI code page `codePage`; BuildError naming
+// `archive` and the entry when it is not UTF-8, when the code page lacks one
+// of its characters, or when it writes a separator's byte inside one.
+std::string AnsiName(const std::string &utf8, uint32_t codePage, const std::string &archive);
 
 // Adds `delta` to every offset that the central directory and the end record
 // hold, for an archive placed `delta` bytes into a file.

@@ -1,4 +1,5 @@
-// mksfx: reading a ZIP archive given as input, and moving its offsets.
+// mksfx: reading a ZIP archive given as input, making it one that the
+// extractor reads, and moving its offsets.
 //
 // Format notes: the end record is the last 22 bytes plus its comment, so it
 // is searched for from the back; only one whose comment reaches exactly to
@@ -8,13 +9,34 @@
 // of the archive that its offsets would count). ZIP64 archives are refused:
 // the extractor reads 32-bit offsets only.
 //
-// An archive written as a stream (to a pipe) has entries whose local header
-// holds zeros for the CRC and both sizes; the true values follow the data in
-// a data descriptor and stand again in the central directory. The extractor
-// takes them from the local header alone, so they are copied there from the
-// central directory. The descriptor flag and the descriptor stay, so the
-// archive keeps its form for every other tool.
+// The extractor walks the local records one after another and takes each
+// entry's method, CRC and sizes from its local header alone; it skips a data
+// descriptor as 16 bytes and hands names to Windows as ANSI bytes. Every
+// other tool trusts the central directory. So the archive is rebuilt here,
+// record by record in the order of the local headers, into one that both
+// read alike:
+// - An entry written as a stream (zip -fd, zip or zipfile writing to a
+//   pipe) leaves the CRC, and one or both sizes, to a data descriptor behind
+//   its data; the true values stand in the central directory too. The local
+//   header gets the central directory's CRC and sizes whenever it has a
+//   descriptor or holds other values. The descriptor flag and the descriptor
+//   stay, so the archive keeps its form for every other tool.
+// - A descriptor may lack its signature (12 bytes instead of 16); it gets
+//   the signature, so that the extractor's skip of 16 lands on the next
+//   record.
+// - A name flagged UTF-8 (flag bit 11) is converted to the ANSI code page,
+//   and the flag cleared, in both headers. Other names stay as they are.
+// What cannot be made right is refused with a line naming the entry: ZIP64
+// fields, methods other than stored and deflated, AES and strong
+// encryption, names over 200 bytes, a local header that disagrees with the
+// central directory on the name, the method or the encryption, a record that
+// does not end where the next one starts, a folder that holds data.
+#include <algorithm>
+
+#include "options.h"
 #include "zip.h"
+
+namespace {
 
 enum : size_t {
     SIZE_END_RECORD = 22,
@@ -25,43 +47,104 @@ enum : size_t {
     END_CENTRAL_SIZE = 12,
     END_CENTRAL_OFFSET = 16,
     END_COMMENT_LENGTH = 20,
+    CENTRAL_FLAGS = 8,
+    CENTRAL_METHOD = 10,
     CENTRAL_CRC = 16,
     CENTRAL_COMPRESSED = 20,
     CENTRAL_UNCOMPRESSED = 24,
     CENTRAL_NAME_LENGTH = 28,
     CENTRAL_EXTRA_LENGTH = 30,
     CENTRAL_COMMENT_LENGTH = 32,
+    CENTRAL_DISK = 34,
     CENTRAL_LOCAL_OFFSET = 42,
 };
 enum : size_t {
     SIZE_LOCAL_HEADER = 30,
+    SIZE_DESCRIPTOR = 16,          // with its signature, as the extractor skips it
+    SIZE_DESCRIPTOR_UNSIGNED = 12, // CRC and the two sizes alone
+    SIZE_SIGNATURE = 4,
+    SIZE_EXTRA_BLOCK_HEADER = 4,   // a block's id and length
+    SIZE_MAX_ENTRY_NAME = 200,     // the longest name the extractor takes
     LOCAL_FLAGS = 6,
+    LOCAL_METHOD = 8,
     LOCAL_CRC = 14,
     LOCAL_COMPRESSED = 18,
     LOCAL_UNCOMPRESSED = 22,
+    LOCAL_NAME_LENGTH = 26,
+    LOCAL_EXTRA_LENGTH = 28,
 };
-constexpr uint16_t FLAG_DESCRIPTOR = 0x8;
+enum : uint32_t {
+    FLAG_ENCRYPTED = 0x1,
+    FLAG_DESCRIPTOR = 0x8,
+    FLAG_STRONG_ENCRYPTION = 0x40,
+    FLAG_UTF8_NAME = 0x800,
+    METHOD_STORED = 0,
+    METHOD_DEFLATED = 8,
+    METHOD_AES = 99,
+    EXTRA_ZIP64 = 0x0001,
+};
 constexpr uint32_t SIG_ZIP64_LOCATOR = 0x07064B50;
 constexpr uint32_t ZIP64_MARK32 = 0xFFFFFFFF;
 constexpr uint32_t ZIP64_MARK16 = 0xFFFF;
+constexpr size_t SIZE_LARGEST_ARCHIVE = 0x7FFFFFFF; // file offsets stay below 2^31
 
-// Copies the CRC and the sizes of the central header at `central` into its
-// entry's local header when that one left them to a data descriptor.
-static void FillStreamedSizes(Bytes &data, size_t central)
+// The methods of the ZIP format by name, for the refusal of an entry.
+struct MethodName {
+    uint32_t method;
+    const char *name;
+};
+constexpr MethodName METHOD_NAMES[] = {
+    {1, "Shrink"}, {2, "Reduce"}, {3, "Reduce"}, {4, "Reduce"}, {5, "Reduce"},
+    {6, "Implode"}, {9, "Deflate64"}, {10, "PKWARE DCL Implode"}, {12, "BZip2"},
+    {14, "LZMA"}, {18, "IBM TERSE"}, {19, "IBM LZ77"}, {93, "Zstandard"}, {95, "XZ"},
+    {96, "JPEG"}, {97, "WavPack"}, {98, "PPMd"},
+};
+
+// One entry: where its central header and its local record lie in the
+// input, and the name that the rebuilt archive gives it.
+struct Entry {
+    size_t central = 0;
+    size_t local = 0;
+    size_t dataStart = 0;  // behind the local header's name and extra field
+    size_t dataEnd = 0;    // behind the compressed data
+    size_t recordEnd = 0;  // behind the data descriptor, if any
+    std::string name;      // as the central header holds it
+    std::string newName;   // in the code page, when flagged UTF-8
+    bool convertName = false;
+    size_t newLocal = 0;   // offset of the local header in the rebuilt archive
+};
+
+std::string EntryLabel(const std::string &archive, const std::string &name)
 {
-    size_t local = Get32(data, central + CENTRAL_LOCAL_OFFSET);
-    if (local + SIZE_LOCAL_HEADER > data.size() || Get32(data, local) != SIG_LOCAL_HEADER)
-        return;
-    if (!(Get16(data, local + LOCAL_FLAGS) & FLAG_DESCRIPTOR))
-        return;
-    if (Get32(data, local + LOCAL_COMPRESSED) != 0 || Get32(data, local + LOCAL_UNCOMPRESSED) != 0)
-        return;
-    Put32(data, local + LOCAL_CRC, Get32(data, central + CENTRAL_CRC));
-    Put32(data, local + LOCAL_COMPRESSED, Get32(data, central + CENTRAL_COMPRESSED));
-    Put32(data, local + LOCAL_UNCOMPRESSED, Get32(data, central + CENTRAL_UNCOMPRESSED));
+    return archive + ": entry \"" + name + "\"";
 }
 
-static size_t FindEndRecord(const Bytes &data)
+std::string MethodLabel(uint32_t method)
+{
+    for (const MethodName &known : METHOD_NAMES)
+        if (known.method == method)
+            return std::to_string(method) + " (" + known.name + ")";
+    return std::to_string(method);
+}
+
+// Whether the extra field of `length` bytes at `at` holds a block `id`.
+bool HasExtraBlock(const Bytes &data, size_t at, size_t length, uint32_t id)
+{
+    size_t end = at + length;
+    while (at + SIZE_EXTRA_BLOCK_HEADER <= end) {
+        if (Get16(data, at) == id)
+            return true;
+        at += SIZE_EXTRA_BLOCK_HEADER + Get16(data, at + 2);
+    }
+    return false;
+}
+
+void Append(Bytes &out, const Bytes &from, size_t begin, size_t end)
+{
+    out.insert(out.end(), from.begin() + begin, from.begin() + end);
+}
+
+size_t FindEndRecord(const Bytes &data)
 {
     if (data.size() < SIZE_END_RECORD)
         return std::string::npos;
@@ -74,7 +157,153 @@ static size_t FindEndRecord(const Bytes &data)
     return std::string::npos;
 }
 
-ZipArchive ParseZip(Bytes data, const std::string &name)
+// What the central header alone decides: ZIP64, the method, the encryption,
+// the name's length in the code page.
+void CheckCentralHeader(const Bytes &data, Entry &entry, const std::string &archive,
+                        uint32_t codePage)
+{
+    std::string label = EntryLabel(archive, entry.name);
+    size_t at = entry.central;
+    uint32_t flags = Get16(data, at + CENTRAL_FLAGS);
+    uint32_t method = Get16(data, at + CENTRAL_METHOD);
+    size_t extra = at + SIZE_CENTRAL_HEADER + entry.name.size();
+    if (Get32(data, at + CENTRAL_COMPRESSED) == ZIP64_MARK32 ||
+        Get32(data, at + CENTRAL_UNCOMPRESSED) == ZIP64_MARK32 ||
+        Get32(data, at + CENTRAL_LOCAL_OFFSET) == ZIP64_MARK32 ||
+        Get16(data, at + CENTRAL_DISK) == ZIP64_MARK16 ||
+        HasExtraBlock(data, extra, Get16(data, at + CENTRAL_EXTRA_LENGTH), EXTRA_ZIP64))
+        throw BuildError(label + " has ZIP64 sizes or offsets; the extractor reads only "
+                                 "32-bit ZIP archives");
+    if (method == METHOD_AES)
+        throw BuildError(label + " is encrypted with AES (method 99); the extractor decrypts "
+                                 "only the traditional ZIP encryption");
+    if (flags & FLAG_STRONG_ENCRYPTION)
+        throw BuildError(label + " uses strong encryption (flag 0x40); the extractor decrypts "
+                                 "only the traditional ZIP encryption");
+    if (method != METHOD_STORED && method != METHOD_DEFLATED)
+        throw BuildError(label + " is stored with method " + MethodLabel(method) +
+                         "; the extractor reads only stored and deflated entries");
+    entry.convertName = codePage != 0 && (flags & FLAG_UTF8_NAME);
+    entry.newName = entry.convertName ? AnsiName(entry.name, codePage, archive) : entry.name;
+    if (entry.newName.size() > SIZE_MAX_ENTRY_NAME)
+        throw BuildError(label + " has a name of " + std::to_string(entry.newName.size()) +
+                         " bytes; the extractor takes names of at most " +
+                         std::to_string(SIZE_MAX_ENTRY_NAME));
+}
+
+// The entry's local record against its central header, with `next` the
+// offset at which the next record starts: where its data and descriptor
+// end, or a refusal.
+void CheckLocalRecord(const Bytes &data, Entry &entry, size_t next, const std::string &archive)
+{
+    std::string label = EntryLabel(archive, entry.name);
+    size_t at = entry.local;
+    if (at + SIZE_LOCAL_HEADER > next || Get32(data, at) != SIG_LOCAL_HEADER)
+        throw BuildError(label + ": no local header where the central directory says");
+    size_t nameLength = Get16(data, at + LOCAL_NAME_LENGTH);
+    size_t extraLength = Get16(data, at + LOCAL_EXTRA_LENGTH);
+    size_t name = at + SIZE_LOCAL_HEADER;
+    entry.dataStart = name + nameLength + extraLength;
+    if (entry.dataStart > next)
+        throw BuildError(label + ": its local header runs into the next record");
+    if (Get32(data, at + LOCAL_COMPRESSED) == ZIP64_MARK32 ||
+        Get32(data, at + LOCAL_UNCOMPRESSED) == ZIP64_MARK32 ||
+        HasExtraBlock(data, name + nameLength, extraLength, EXTRA_ZIP64))
+        throw BuildError(label + " has ZIP64 sizes or offsets; the extractor reads only "
+                                 "32-bit ZIP archives");
+    const char *disagreement = nullptr;
+    uint32_t localFlags = Get16(data, at + LOCAL_FLAGS);
+    uint32_t centralFlags = Get16(data, entry.central + CENTRAL_FLAGS);
+    if (std::string(data.begin() + name, data.begin() + name + nameLength) != entry.name)
+        disagreement = "name";
+    else if (Get16(data, at + LOCAL_METHOD) != Get16(data, entry.central + CENTRAL_METHOD))
+        disagreement = "method";
+    else if ((localFlags ^ centralFlags) & (FLAG_ENCRYPTED | FLAG_STRONG_ENCRYPTION))
+        disagreement = "encryption";
+    if (disagreement)
+        throw BuildError(label + ": its local header and the central directory differ on its " +
+                         disagreement);
+
+    entry.dataEnd = entry.dataStart + Get32(data, entry.central + CENTRAL_COMPRESSED);
+    entry.recordEnd = entry.dataEnd;
+    if (localFlags & FLAG_DESCRIPTOR) {
+        if (entry.dataEnd + SIZE_DESCRIPTOR == next &&
+            Get32(data, entry.dataEnd) == SIG_DESCRIPTOR)
+            entry.recordEnd = next;
+        else if (entry.dataEnd + SIZE_DESCRIPTOR_UNSIGNED == next)
+            entry.recordEnd = next;
+    }
+    if (entry.recordEnd != next)
+        throw BuildError(label + ": its data does not end where the next record starts");
+
+    char last = entry.newName.empty() ? 0 : entry.newName.back();
+    uint32_t compressed = Get32(data, entry.central + CENTRAL_COMPRESSED);
+    if ((last == '/' || last == '\\') && compressed != 0 &&
+        Get32(data, entry.central + CENTRAL_UNCOMPRESSED) != 0)
+        throw BuildError(label + " is a folder that holds " + std::to_string(compressed) +
+                         " bytes of data, which the extractor would read as the next record");
+}
+
+// The archive rebuilt for the extractor (see the top of this file), from
+// `entries` checked and in the order of their local headers.
+Bytes RebuildArchive(const Bytes &data, ZipArchive &zip, std::vector<Entry> &entries)
+{
+    size_t firstRecord = entries.empty() ? zip.centralOffset : entries.front().local;
+    Bytes out(data.begin(), data.begin() + firstRecord); // a span marker, if any
+    for (Entry &entry : entries) {
+        entry.newLocal = out.size();
+        Append(out, data, entry.local, entry.local + SIZE_LOCAL_HEADER);
+        uint32_t flags = Get16(out, entry.newLocal + LOCAL_FLAGS);
+        if (entry.convertName)
+            Put16(out, entry.newLocal + LOCAL_FLAGS, flags & ~FLAG_UTF8_NAME);
+        Put32(out, entry.newLocal + LOCAL_CRC, Get32(data, entry.central + CENTRAL_CRC));
+        Put32(out, entry.newLocal + LOCAL_COMPRESSED,
+              Get32(data, entry.central + CENTRAL_COMPRESSED));
+        Put32(out, entry.newLocal + LOCAL_UNCOMPRESSED,
+              Get32(data, entry.central + CENTRAL_UNCOMPRESSED));
+        Put16(out, entry.newLocal + LOCAL_NAME_LENGTH, entry.newName.size());
+        out.insert(out.end(), entry.newName.begin(), entry.newName.end());
+        size_t extra = entry.local + SIZE_LOCAL_HEADER + entry.name.size();
+        Append(out, data, extra, entry.dataEnd);
+        if (entry.recordEnd - entry.dataEnd == SIZE_DESCRIPTOR_UNSIGNED)
+            Append32(out, SIG_DESCRIPTOR);
+        Append(out, data, entry.dataEnd, entry.recordEnd);
+    }
+
+    size_t centralOffset = out.size();
+    std::vector<const Entry *> byCentral;
+    for (const Entry &entry : entries)
+        byCentral.push_back(&entry);
+    std::sort(byCentral.begin(), byCentral.end(),
+              [](const Entry *a, const Entry *b) { return a->central < b->central; });
+    for (const Entry *entry : byCentral) {
+        size_t header = out.size();
+        Append(out, data, entry->central, entry->central + SIZE_CENTRAL_HEADER);
+        if (entry->convertName)
+            Put16(out, header + CENTRAL_FLAGS,
+                  Get16(out, header + CENTRAL_FLAGS) & ~FLAG_UTF8_NAME);
+        Put16(out, header + CENTRAL_NAME_LENGTH, entry->newName.size());
+        Put32(out, header + CENTRAL_LOCAL_OFFSET, entry->newLocal);
+        out.insert(out.end(), entry->newName.begin(), entry->newName.end());
+        size_t extra = entry->central + SIZE_CENTRAL_HEADER + entry->name.size();
+        Append(out, data, extra, extra + Get16(data, entry->central + CENTRAL_EXTRA_LENGTH) +
+                                     Get16(data, entry->central + CENTRAL_COMMENT_LENGTH));
+    }
+    size_t endRecord = out.size();
+    Append(out, data, zip.endRecord, data.size());
+    if (out.size() > SIZE_LARGEST_ARCHIVE)
+        throw BuildError("the archive would be 2 GB or larger");
+    zip.centralOffset = centralOffset;
+    zip.centralSize = endRecord - centralOffset;
+    zip.endRecord = endRecord;
+    Put32(out, endRecord + END_CENTRAL_SIZE, zip.centralSize);
+    Put32(out, endRecord + END_CENTRAL_OFFSET, zip.centralOffset);
+    return out;
+}
+
+} // namespace
+
+ZipArchive ParseZip(Bytes data, const std::string &name, const ZipReading &how)
 {
     ZipArchive zip;
     std::string notZip = name + " is not a ZIP archive";
@@ -98,20 +327,43 @@ ZipArchive ParseZip(Bytes data, const std::string &name)
     if ((uint64_t)zip.centralOffset + zip.centralSize != end)
         throw BuildError(notZip + " (its central directory is not where its end record says)");
 
+    std::vector<Entry> entries;
     size_t at = zip.centralOffset;
     for (uint32_t i = 0; i < Get16(data, end + END_ENTRIES_HERE); i++) {
         if (at + SIZE_CENTRAL_HEADER > end || Get32(data, at) != SIG_CENTRAL_HEADER)
             throw BuildError(notZip + " (damaged central directory)");
+        Entry entry;
+        entry.central = at;
+        entry.local = Get32(data, at + CENTRAL_LOCAL_OFFSET);
+        size_t nameLength = Get16(data, at + CENTRAL_NAME_LENGTH);
+        size_t next = at + SIZE_CENTRAL_HEADER + nameLength +
+                      Get16(data, at + CENTRAL_EXTRA_LENGTH) +
+                      Get16(data, at + CENTRAL_COMMENT_LENGTH);
+        if (next > end)
+            throw BuildError(notZip + " (damaged central directory)");
+        entry.name.assign(data.begin() + at + SIZE_CENTRAL_HEADER,
+                          data.begin() + at + SIZE_CENTRAL_HEADER + nameLength);
         zip.totalUncompressed += Get32(data, at + CENTRAL_UNCOMPRESSED);
-        if (Get32(data, at + CENTRAL_LOCAL_OFFSET) >= zip.centralOffset)
+        if (entry.local >= zip.centralOffset)
             throw BuildError(notZip + " (an entry lies outside the archive)");
-        FillStreamedSizes(data, at);
-        at += SIZE_CENTRAL_HEADER + Get16(data, at + CENTRAL_NAME_LENGTH) +
-              Get16(data, at + CENTRAL_EXTRA_LENGTH) + Get16(data, at + CENTRAL_COMMENT_LENGTH);
+        entries.push_back(entry);
+        at = next;
     }
     if (at != end)
         throw BuildError(notZip + " (damaged central directory)");
-    zip.data = std::move(data);
+    if (how.asItIs) {
+        zip.data = std::move(data);
+        return zip;
+    }
+
+    for (Entry &entry : entries)
+        CheckCentralHeader(data, entry, name, how.codePage);
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry &a, const Entry &b) { return a.local < b.local; });
+    for (size_t i = 0; i < entries.size(); i++)
+        CheckLocalRecord(data, entries[i],
+                         i + 1 < entries.size() ? entries[i + 1].local : zip.centralOffset, name);
+    zip.data = RebuildArchive(data, zip, entries);
     return zip;
 }
 
@@ -130,3 +382,9 @@ void RelocateZip(ZipArchive &zip, uint32_t delta)
     zip.centralOffset += delta;
     Put32(data, zip.endRecord + END_CENTRAL_OFFSET, zip.centralOffset);
 }
+
+static OptionRegistration ZipInputOptions({
+    {"--archive-as-is", "",
+     "(tests) carry a ZIP input unchecked: nothing in its entries refused or mended",
+     [](BuildRequest &r, const std::string &) { r.archiveAsItIs = true; }},
+});

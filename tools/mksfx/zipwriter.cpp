@@ -2,8 +2,10 @@
 //
 // Entries are written in name order, each folder as an entry of its own
 // (name ending in '/', external attribute FILE_ATTRIBUTE_DIRECTORY) before
-// what it holds. A file is deflated (raw Deflate, zlib level 9) unless the
-// stored form is smaller. Times are the files' modification times as local
+// what it holds. The names, UTF-8 on this system, are written in the ANSI
+// code page asked for, the form in which the extractor hands them to
+// Windows. A file is deflated (raw Deflate, zlib level 9) unless the stored
+// form is smaller. Times are the files' modification times as local
 // DOS dates, the form that the extractor gives the files it writes.
 #include <sys/stat.h>
 #include <zlib.h>
@@ -54,7 +56,7 @@ static Bytes RawDeflate(const Bytes &input)
     return out;
 }
 
-ZipArchive ZipFolder(const std::string &folder)
+ZipArchive ZipFolder(const std::string &folder, uint32_t codePage)
 {
     std::vector<fs::path> paths;
     std::error_code failure;
@@ -65,11 +67,12 @@ ZipArchive ZipFolder(const std::string &folder)
         throw BuildError("cannot read folder " + folder + ": " + failure.message());
     std::vector<std::pair<std::string, fs::path>> entries;
     for (const fs::path &path : paths) {
-        std::string name = fs::relative(path, folder).generic_string();
+        std::string relative = fs::relative(path, folder).generic_string();
         if (fs::is_directory(path))
-            name += '/';
+            relative += '/';
         else if (!fs::is_regular_file(path))
             continue;
+        std::string name = AnsiName(relative, codePage, folder);
         if (name.size() > SIZE_MAX_NAME)
             throw BuildError("name too long for a ZIP entry: " + name);
         entries.push_back({name, path});
