@@ -21,6 +21,7 @@ build:
 	      -DHOST_BUILD_DIR=$(abspath $(HOST)) -DTOP_BUILD_DIR=$(abspath $(BUILD)) >/dev/null
 	cmake --build $(WIN) -j $(JOBS)
 	./tests/harness/check-imports $(BUILD)/sfx.exe
+	./tests/harness/check-instructions $(BUILD)/sfx.exe
 
 test: deps build
 	cd $(WIN) && ctest --output-on-failure -j $(JOBS)

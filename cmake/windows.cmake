@@ -16,7 +16,13 @@ list(FILTER SFX_SOURCES EXCLUDE REGEX "/core/crt\\.cpp$")
 include(${CMAKE_SOURCE_DIR}/src/data/data.cmake OPTIONAL RESULT_VARIABLE DATA_RULES)
 list(APPEND SFX_SOURCES ${SFX_GENERATED_SOURCES})
 
-set(SFX_COMPILE_OPTIONS -Os -Wall -Wextra -Wno-missing-field-initializers -fno-exceptions -fno-rtti
+# The program runs on every processor from the 386 on (Windows 95 and NT
+# 3.51 start on one): the compiler and the assembler are held to its
+# instructions, and tuned for the machines of today. The check after the
+# build (tests/harness/check-instructions) looks at the file itself, since
+# libgcc's helpers are linked in as Debian built them.
+set(SFX_COMPILE_OPTIONS -Os -march=i386 -mtune=generic -Wa,-march=i386
+    -Wall -Wextra -Wno-missing-field-initializers -fno-exceptions -fno-rtti
     -fno-asynchronous-unwind-tables -fno-stack-protector -fno-builtin)
 
 # The extractor: no C runtime, entry point StartProgram itself, a small stack.
