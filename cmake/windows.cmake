@@ -24,6 +24,15 @@ list(APPEND SFX_SOURCES ${SFX_GENERATED_SOURCES})
 set(SFX_COMPILE_OPTIONS -Os -march=i386 -mtune=generic -Wa,-march=i386
     -Wall -Wextra -Wno-missing-field-initializers -fno-exceptions -fno-rtti
     -fno-asynchronous-unwind-tables -fno-stack-protector -fno-builtin -ffreestanding)
+# The decoder, the CRC and the byte routines carry nearly all of an
+# extraction's time; they are optimised for speed, the rest for size. Loops
+# that look like copies stay loops: the program's own memcpy is a byte loop.
+set(SFX_HOT_SOURCES
+    ${CMAKE_SOURCE_DIR}/src/codec/decoder.cpp
+    ${CMAKE_SOURCE_DIR}/src/codec/crc.cpp
+    ${CMAKE_SOURCE_DIR}/src/core/bytes.cpp)
+set_source_files_properties(${SFX_HOT_SOURCES} PROPERTIES
+    COMPILE_OPTIONS "-O2;-fno-tree-loop-distribute-patterns")
 
 # The extractor: no C runtime, entry point StartProgram itself, a small stack.
 add_executable(sfx WIN32 ${SFX_SOURCES} ${CMAKE_SOURCE_DIR}/src/core/crt.cpp)
