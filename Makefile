@@ -2,6 +2,8 @@
 # make        builds build/sfx.exe, build/mksfx and the test programs
 # make test   deps, build, every test through ctest
 # make demo   deps, build, a finished file from a sample folder, run under Wine
+# make bench  deps, build, the decoder against zlib: natively, and as built into
+#             sfx.exe (its target and flags) under Wine
 BUILD := build
 HOST := $(BUILD)/host
 WIN := $(BUILD)/win
