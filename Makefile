@@ -2,6 +2,8 @@
 # make        builds build/sfx.exe, build/mksfx and the test programs
 # make test   deps, build, every test through ctest
 # make demo   deps, build, a finished file from a sample folder, run under Wine
+# make bench  deps, build, the decoder against zlib: natively, and as built into
+#             sfx.exe (its target and flags) under Wine
 BUILD := build
 HOST := $(BUILD)/host
 WIN := $(BUILD)/win
@@ -21,6 +23,7 @@ build:
 	      -DHOST_BUILD_DIR=$(abspath $(HOST)) -DTOP_BUILD_DIR=$(abspath $(BUILD)) >/dev/null
 	cmake --build $(WIN) -j $(JOBS)
 	./tests/harness/check-imports $(BUILD)/sfx.exe
+	./tests/harness/check-instructions $(BUILD)/sfx.exe
 
 # On a machine that can't start Wine's 32-bit processes the Windows tests
 # report themselves skipped; say so before ctest's summary.

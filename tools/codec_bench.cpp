@@ -1,6 +1,11 @@
 // Benchmark: our decoder and CRC-32 against zlib's inflate and crc32 on the
-// same data, natively and optimised. Prints MB/s of decoded output (MB =
-// 10^6 bytes) for each and the ratio ours/zlib.
+// same data. Prints MB/s of decoded output (MB = 10^6 bytes) for each and
+// the ratio ours/zlib.
+//
+// Two builds of this file: a native one, optimised, against the system's
+// zlib; and one for Windows, linked with the codec as the extractor is
+// built (its target, its flags) and with zlib built for the same target,
+// run under Wine. Each line names its build.
 //
 // codec_bench [megabytes] [files...]: each kind of generated data of that
 // size, then each file given.
@@ -17,6 +22,12 @@
 using corpus::Bytes;
 
 namespace {
+
+#ifdef _WIN32
+const char BUILD_NAME[] = "shipped build";
+#else
+const char BUILD_NAME[] = "native";
+#endif
 
 using Clock = std::chrono::steady_clock;
 
@@ -62,14 +73,16 @@ bool ZlibInflateInto(const Bytes &stream, Bytes &out)
     return result == Z_STREAM_END;
 }
 
-double RatioSum, RatioCount;
+// Inflate ratios of every line, and of the lines of compressible data:
+// zlib turns noise into stored blocks, whose speed is that of a copy.
+double RatioSum, RatioCount, CompressibleSum, CompressibleCount;
 
-void Measure(const char *name, const Bytes &data)
+void Measure(const char *name, const Bytes &data, bool stored = false)
 {
     Bytes stream = corpus::Compress(data, 6, Z_DEFAULT_STRATEGY);
     Bytes out(data.size());
     if (!OurInflate(stream, out) || out != data) {
-        std::printf("%-10s our decoder FAILED\n", name);
+        std::printf("%s: %-10s our decoder FAILED\n", BUILD_NAME, name);
         std::exit(1);
     }
     double megabytes = data.size() / 1e6;
@@ -84,12 +97,16 @@ void Measure(const char *name, const Bytes &data)
     double crcZlib = megabytes / SecondsPerRun([&] {
         sink = sink + (DWORD)crc32(0, data.data(), (uInt)data.size());
     });
-    std::printf("%-10s %6.1f MB -> %6.1f MB  inflate: ours %7.1f MB/s  zlib %7.1f MB/s  "
+    std::printf("%s: %-10s %6.1f MB -> %6.1f MB  inflate: ours %7.1f MB/s  zlib %7.1f MB/s  "
                 "ratio %.2f   crc32: ours %7.1f MB/s  zlib %7.1f MB/s  ratio %.2f\n",
-                name, megabytes, stream.size() / 1e6, ours, zlib, ours / zlib, crcOurs,
+                BUILD_NAME, name, megabytes, stream.size() / 1e6, ours, zlib, ours / zlib, crcOurs,
                 crcZlib, crcOurs / crcZlib);
     RatioSum += ours / zlib;
     RatioCount += 1;
+    if (!stored) {
+        CompressibleSum += ours / zlib;
+        CompressibleCount += 1;
+    }
 }
 
 Bytes ReadFile(const char *path)
@@ -114,19 +131,22 @@ int main(int argc, char **argv)
     State.DecodeWindow = (BYTE *)calloc(SIZE_WINDOW_BLOCK, 1);
     State.OutputChunk = (BYTE *)calloc(SIZE_IO_BUFFER, 1);
     FillCrcByteTable();
-    std::printf("zlib %s, level 6 streams, fastest of repeated runs\n", zlibVersion());
+    std::printf("%s: zlib %s, level 6 streams, fastest of repeated runs\n", BUILD_NAME,
+                zlibVersion());
     Measure("text", corpus::Text(size, 1));
     Measure("source", corpus::SourceCode(size, 2));
     Measure("binary", corpus::Binary(size));
-    Measure("noise", corpus::Noise(size, 4));
+    Measure("noise", corpus::Noise(size, 4), true);
     for (int index = 2; index < argc; index++) {
         Bytes file = ReadFile(argv[index]);
         if (!file.empty()) {
             std::string name = argv[index];
-            name = name.substr(name.rfind('/') + 1);
+            name = name.substr(name.find_last_of("/\\") + 1);
             Measure(name.c_str(), file);
         }
     }
-    std::printf("mean inflate ratio ours/zlib: %.2f\n", RatioSum / RatioCount);
+    std::printf("mean inflate ratio ours/zlib on compressible data (%s): %.2f\n", BUILD_NAME,
+                CompressibleSum / CompressibleCount);
+    std::printf("mean inflate ratio ours/zlib (%s): %.2f\n", BUILD_NAME, RatioSum / RatioCount);
     return 0;
 }

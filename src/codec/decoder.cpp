@@ -345,19 +345,38 @@ static INLINE const DecodingEntry *DecodeCode(BitCursor &in, const DecodingTable
     return FollowCode(in, table + (in.Reservoir & lookupMask), sure);
 }
 
-// Unaligned blocks of 16 bytes, machine words and pieces of 32 and 16
-// bits, for copies that move several bytes at a time. Where the machine
-// has no 16-byte registers the compiler moves a block in words.
-typedef BYTE __attribute__((__vector_size__(16), __may_alias__, __aligned__(1))) UnalignedBlock;
+// Unaligned machine words and pieces of 32 and 16 bits, for copies that
+// move several bytes at a time.
 typedef UINT_PTR __attribute__((__may_alias__, __aligned__(1))) UnalignedWord;
 typedef DWORD __attribute__((__may_alias__, __aligned__(1))) UnalignedDword;
 typedef WORD __attribute__((__may_alias__, __aligned__(1))) UnalignedHalf;
 enum {
-    SIZE_COPY_BLOCK = sizeof(UnalignedBlock),
     SIZE_COPY_WORD = sizeof(UINT_PTR),
     SIZE_COPY_DWORD = sizeof(DWORD),
     SIZE_COPY_HALF = sizeof(WORD),
 };
+
+// A block: the most a copy moves in one turn. On the extractor's own
+// target, the 386 family, registers hold a word at most, and a block is two
+// words; elsewhere (the native builds for tests and benchmarks) it is 16
+// bytes in one register.
+#ifndef __SSE2__
+enum { SIZE_COPY_BLOCK = 2 * SIZE_COPY_WORD };
+static INLINE void CopyBlock(BYTE *to, const BYTE *from)
+{
+    UINT_PTR first = ((const UnalignedWord *)from)[0];
+    UINT_PTR second = ((const UnalignedWord *)from)[1];
+    ((UnalignedWord *)to)[0] = first;
+    ((UnalignedWord *)to)[1] = second;
+}
+#else
+typedef BYTE __attribute__((__vector_size__(16), __may_alias__, __aligned__(1))) UnalignedBlock;
+enum { SIZE_COPY_BLOCK = sizeof(UnalignedBlock) };
+static INLINE void CopyBlock(BYTE *to, const BYTE *from)
+{
+    *(UnalignedBlock *)to = *(const UnalignedBlock *)from;
+}
+#endif
 
 // Copies `count` bytes from `from` to `to` inside the window with the
 // result of a byte loop that runs forward: where the source lies just
@@ -385,7 +404,7 @@ static INLINE void CopyMatch(BYTE *to, const BYTE *from, DWORD count)
         from = to - period;
     } else if (gap >= SIZE_COPY_BLOCK) {
         while (count >= SIZE_COPY_BLOCK) {
-            *(UnalignedBlock *)to = *(const UnalignedBlock *)from;
+            CopyBlock(to, from);
             to += SIZE_COPY_BLOCK;
             from += SIZE_COPY_BLOCK;
             count -= SIZE_COPY_BLOCK;

@@ -5,6 +5,10 @@
 
 #include <cstdio>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace corpus {
 
 namespace {
@@ -111,8 +115,14 @@ Bytes SourceCode(size_t size, uint32_t seed)
 
 Bytes Binary(size_t size)
 {
+#ifdef _WIN32
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, path, sizeof path);
+#else
+    const char *path = "/proc/self/exe";
+#endif
     Bytes program;
-    if (FILE *file = std::fopen("/proc/self/exe", "rb")) {
+    if (FILE *file = std::fopen(path, "rb")) {
         uint8_t buffer[65536];
         size_t got;
         while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)

@@ -49,6 +49,27 @@ TEST(ByteRoutines, CopyCompareAndFill)
     EXPECT_EQ(b[2], 'c');
 }
 
+// A copy gives the bytes of a forward byte loop wherever the ranges lie:
+// apart, with the source ahead of the destination, or behind it by less
+// than a word (the bytes just written repeat), by a word, or by more.
+TEST(ByteRoutines, CopyMatchesAForwardByteLoop)
+{
+    const int SIZE_AREA = 160, FIRST = 40;
+    for (int gap = -20; gap <= 20; gap++) {
+        for (int count = 0; count <= 75; count++) {
+            unsigned char expected[SIZE_AREA], actual[SIZE_AREA];
+            for (int index = 0; index < SIZE_AREA; index++)
+                expected[index] = actual[index] = (unsigned char)(index * 7 + 1);
+            for (int index = 0; index < count; index++)
+                expected[FIRST + gap + index] = expected[FIRST + index];
+            CopyRange(actual + FIRST + gap, actual + FIRST, (DWORD)count);
+            ASSERT_EQ(std::string(actual, actual + SIZE_AREA),
+                      std::string(expected, expected + SIZE_AREA))
+                << "gap " << gap << ", count " << count;
+        }
+    }
+}
+
 TEST(ByteRoutines, CountZeroTouchesNothing)
 {
     char a[4] = "abc";
