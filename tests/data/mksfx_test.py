@@ -17,6 +17,7 @@ import zlib
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                                 "support"))
 import pe_check  # noqa: E402
+from pipe import Pipe  # noqa: E402
 
 BUILD = os.environ.get("OMBRIX_BUILD", "build")
 MKSFX = os.path.join(BUILD, "mksfx")
@@ -368,26 +369,6 @@ def walk_as_extractor(data, start):
             return entries
         else:
             raise AssertionError("no record at %d: %r" % (at, signature))
-
-
-class Pipe:
-    """A file that can't seek: zipfile writes to it as to a pipe."""
-
-    def __init__(self):
-        self.data = bytearray()
-
-    def write(self, chunk):
-        self.data += chunk
-        return len(chunk)
-
-    def flush(self):
-        pass
-
-    def tell(self):
-        raise OSError("not seekable")
-
-    def seekable(self):
-        return False
 
 
 def unsigned_descriptors(archive):

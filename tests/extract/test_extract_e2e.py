@@ -25,6 +25,7 @@ RUNNER = os.path.join(WIN_BUILD, "extract_runner.exe")
 MKSFX = os.path.join(BUILD, "mksfx")
 sys.path.insert(0, os.path.join(SOURCE, "tests", "support"))
 import pe_check  # noqa: E402
+from pipe import Pipe  # noqa: E402
 
 BAD_HEADER = "Invalid ZIP header.  Possible cause: file transfer error."
 NAME_TOO_LONG = ("Zip contains filenames longer than are allowed by\\nWindows. "
@@ -272,23 +273,6 @@ class ExtractE2E(unittest.TestCase):
         # data; the builder copies them into the local headers from the
         # central directory, so the walk, which reads the local header alone,
         # unzips every entry.
-        class Pipe:
-            def __init__(self):
-                self.data = bytearray()
-
-            def write(self, chunk):
-                self.data += chunk
-                return len(chunk)
-
-            def flush(self):
-                pass
-
-            def tell(self):
-                raise OSError("not seekable")
-
-            def seekable(self):
-                return False
-
         contents = {"a.txt": b"streamed " * 100, "b.bin": os.urandom(3000),
                     "c.txt": b"stored " * 50}
         pipe = Pipe()
