@@ -579,6 +579,18 @@ class EntryRefusalTest(Fixture):
         os.makedirs(foreign_folder)
         with open(os.path.join(foreign_folder, "Привет.txt"), "wb") as f:
             f.write(b"x")
+        # Names the extractor stops at, from a folder: Linux allows them.
+        device_folder = self.path("devices")
+        os.makedirs(os.path.join(device_folder, "sub"))
+        with open(os.path.join(device_folder, "sub", "aux.txt"), "wb") as f:
+            f.write(b"x")
+        colon_folder = self.path("colon")
+        os.makedirs(colon_folder)
+        with open(os.path.join(colon_folder, "a.txt:hidden"), "wb") as f:
+            f.write(b"x")
+        unsafe = ("mksfx: {}: entry \"%s\" could lead outside the unzip folder, and the "
+                  "extractor stops at it: %s")
+        colon = "its name holds a colon, which Windows takes for a drive, a device or a data stream"
         streamed_stdin = self.path("stdin.zip")
         with open(streamed_stdin, "wb") as out:
             subprocess.run("printf data | zip -q - - | cat", shell=True, stdout=out, check=True)
@@ -613,6 +625,17 @@ class EntryRefusalTest(Fixture):
              "on its method"),
             ("name outside code page 1252", self.zip_with("ru.zip", [("Привет.txt", b"x")]),
              "mksfx: {}: entry \"Привет.txt\" has a name that code page 1252 cannot hold"),
+            ("parent", self.zip_with("up.zip", [("a/../../x.txt", b"x")]),
+             unsafe % ("a/../../x.txt", "its component \"..\" climbs to the parent folder")),
+            ("device", self.zip_with("con.zip", [("sub/CON.txt", b"x")]),
+             unsafe % ("sub/CON.txt", "its component \"CON.txt\" names a device to Windows")),
+            ("device with a colon", self.zip_with("com.zip", [("COM1:", b"x")]),
+             unsafe % ("COM1:", colon)),
+            ("network path", self.zip_with("unc.zip", [("//server/share/x.txt", b"x")]),
+             unsafe % ("//server/share/x.txt", "its name is rooted or a network path")),
+            ("device in a folder", device_folder,
+             unsafe % ("sub/aux.txt", "its component \"aux.txt\" names a device to Windows")),
+            ("data stream in a folder", colon_folder, unsafe % ("a.txt:hidden", colon)),
             ("folder name outside code page 1252", foreign_folder,
              "mksfx: {}: entry \"Привет.txt\" has a name that code page 1252 cannot hold"),
         ]

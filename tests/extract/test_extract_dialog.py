@@ -106,7 +106,8 @@ class DialogRunTest(sfxdriver.SessionTestCase):
             with self.subTest(name=name):
                 shutil.rmtree(self.out, ignore_errors=True)
                 finished = self.finished([("ok.txt", b"ok"), (name, b"bad")], "--auto",
-                                         "--overwrite", "--folder", wine_path(self.out))
+                                         "--overwrite", "--folder", wine_path(self.out),
+                                         "--archive-as-is")
                 d = self.driver
                 d.start(finished, cwd=self.scratch)
                 box = d.wait_message_box(timeout=30)

@@ -32,6 +32,7 @@
 // central directory on the name, the method or the encryption, a record that
 // does not end where the next one starts, a folder that holds data.
 #include <algorithm>
+#include <strings.h>
 
 #include "options.h"
 #include "zip.h"
@@ -157,8 +158,48 @@ size_t FindEndRecord(const Bytes &data)
     return std::string::npos;
 }
 
+// Why the extractor would stop at the name `name` (ANSI bytes) as one that
+// could lead outside the unzip folder, or an empty text when it takes the
+// name. The extractor's own test, rule for rule: any colon; a rooted or UNC
+// name after one dropped separator; a component of dots and blanks with two
+// dots or more; a component that Windows takes for a device, with its
+// trailing dots and blanks dropped and its base name ended at the first dot
+// or colon. Components split at every '/' and '\\' byte.
+std::string UnsafeNameReason(const std::string &name)
+{
+    static const char *const DEVICES[] = {
+        "CON",  "PRN",  "AUX",  "NUL",  "CLOCK$", "CONIN$", "CONOUT$",
+        "COM0", "COM1", "COM2", "COM3", "COM4",   "COM5",   "COM6", "COM7", "COM8", "COM9",
+        "LPT0", "LPT1", "LPT2", "LPT3", "LPT4",   "LPT5",   "LPT6", "LPT7", "LPT8", "LPT9",
+        "COM\xB9", "COM\xB2", "COM\xB3", "LPT\xB9", "LPT\xB2", "LPT\xB3",
+    };
+    auto separator = [](char c) { return c == '/' || c == '\\'; };
+    if (name.find(':') != std::string::npos)
+        return "its name holds a colon, which Windows takes for a drive, a device or a data stream";
+    size_t start = !name.empty() && separator(name[0]) ? 1 : 0;
+    if (start < name.size() && separator(name[start]))
+        return "its name is rooted or a network path";
+    for (size_t begin = start; begin <= name.size();) {
+        size_t end = begin;
+        while (end < name.size() && !separator(name[end]))
+            end++;
+        std::string component = name.substr(begin, end - begin);
+        if (component.find_first_not_of(". ") == std::string::npos &&
+            std::count(component.begin(), component.end(), '.') >= 2)
+            return "its component \"" + component + "\" climbs to the parent folder";
+        std::string base = component.substr(0, component.find_last_not_of(". ") + 1);
+        base = base.substr(0, base.find_first_of(".:"));
+        base = base.substr(0, base.find_last_not_of(' ') + 1);
+        for (const char *device : DEVICES)
+            if (strcasecmp(base.c_str(), device) == 0)
+                return "its component \"" + component + "\" names a device to Windows";
+        begin = end + 1;
+    }
+    return "";
+}
+
 // What the central header alone decides: ZIP64, the method, the encryption,
-// the name's length in the code page.
+// the name's length in the code page, a name that leads outside the folder.
 void CheckCentralHeader(const Bytes &data, Entry &entry, const std::string &archive,
                         uint32_t codePage)
 {
@@ -189,6 +230,10 @@ void CheckCentralHeader(const Bytes &data, Entry &entry, const std::string &arch
         throw BuildError(label + " has a name of " + std::to_string(entry.newName.size()) +
                          " bytes; the extractor takes names of at most " +
                          std::to_string(SIZE_MAX_ENTRY_NAME));
+    std::string unsafe = UnsafeNameReason(entry.newName);
+    if (!unsafe.empty())
+        throw BuildError(label + " could lead outside the unzip folder, and the extractor "
+                                 "stops at it: " + unsafe);
 }
 
 // The entry's local record against its central header, with `next` the
