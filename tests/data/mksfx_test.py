@@ -478,6 +478,24 @@ class StreamedInputTest(Fixture):
                 self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
 
+    def test_split_marker_in_front_is_dropped(self):
+        # zip -s writes the split marker "PK\7\8" in front even when one
+        # piece holds the whole archive; the extractor takes it for a
+        # descriptor where a record should start.
+        tree = self.path("tree")
+        write_tree(tree, STREAMED_CONTENTS)
+        archive = self.path("split.zip")
+        subprocess.run(["zip", "-q", "-s", "1m", archive, *sorted(STREAMED_CONTENTS)], cwd=tree,
+                       check=True)
+        with open(archive, "rb") as f:
+            self.assertEqual(f.read(4), b"PK\x07\x08")  # the input as made
+        out, data = self.build(source=archive)
+        entries = walk_as_extractor(data, config_block(data)["ArchiveStart"])
+        self.assertEqual({n.decode(): c for n, (c, f) in entries.items()}, STREAMED_CONTENTS)
+        result = subprocess.run(["unzip", "-tq", out], capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+
 class NameTest(Fixture):
     """Names as Windows will read them: UTF-8 names (a folder's, a ZIP
     entry's flagged so) in the ANSI code page, the flag cleared; names not

@@ -24,6 +24,8 @@
 // - A descriptor may lack its signature (12 bytes instead of 16); it gets
 //   the signature, so that the extractor's skip of 16 lands on the next
 //   record.
+// - Bytes before the first local header (a split archive's marker) are
+//   dropped: in a single file the extractor takes nothing else there.
 // - A name flagged UTF-8 (flag bit 11) is converted to the ANSI code page,
 //   and the flag cleared, in both headers. Other names stay as they are.
 // What cannot be made right is refused with a line naming the entry: ZIP64
@@ -293,8 +295,10 @@ void CheckLocalRecord(const Bytes &data, Entry &entry, size_t next, const std::s
 // `entries` checked and in the order of their local headers.
 Bytes RebuildArchive(const Bytes &data, ZipArchive &zip, std::vector<Entry> &entries)
 {
-    size_t firstRecord = entries.empty() ? zip.centralOffset : entries.front().local;
-    Bytes out(data.begin(), data.begin() + firstRecord); // a span marker, if any
+    // Whatever precedes the first local header is dropped: a split
+    // archive's marker (zip -s writes "PK\7\8" even when one piece holds it
+    // all) is a descriptor's signature to the extractor, which stops there.
+    Bytes out;
     for (Entry &entry : entries) {
         entry.newLocal = out.size();
         Append(out, data, entry.local, entry.local + SIZE_LOCAL_HEADER);
