@@ -330,8 +330,9 @@ class ExtractE2E(unittest.TestCase):
             self.assertEqual(f.read(), b"alpha")
 
     def test_span_marker_first(self):
+        # Carried as it is: the builder would leave the marker out.
         archive = build_zip([Entry("a.txt", b"alpha")], lead=b"PK00")
-        run = self.run_extraction(self.sfx_from_zip(archive))
+        run = self.run_extraction(self.sfx_from_zip(archive, "--archive-as-is"))
         self.assertEqual((run.boxes, run.result, run.files), ([], 0, 1))
 
     def test_names_of_200_and_201_bytes(self):
