@@ -15,6 +15,7 @@
 // at every separator byte, also at a double-byte character's trail byte,
 // which only ever finds more components than Windows does.
 #include "core/config.h"
+#include "core/devices.h"
 #include "core/messages.h"
 #include "core/output.h"
 #include "core/paths.h"
@@ -27,16 +28,6 @@ enum {
     SIZE_DRIVE_ROOT = 4,        // "C:\" and its NUL
     SIZE_DEVICE_NAME = 8,       // the longest reserved device name and its NUL
     DRIVE_TYPE_USABLE = 2,      // GetDriveTypeA: removable and up
-};
-
-// Names that Windows takes for a device in any folder and with any
-// extension; matched without regard to case. Windows also counts the
-// Latin-1 superscript digits 1, 2 and 3 (bytes B9, B2, B3) as port numbers.
-static const char *const ReservedDeviceNames[] = {
-    "CON",  "PRN",  "AUX",  "NUL",  "CLOCK$", "CONIN$", "CONOUT$",
-    "COM0", "COM1", "COM2", "COM3", "COM4",   "COM5",   "COM6",    "COM7", "COM8", "COM9",
-    "LPT0", "LPT1", "LPT2", "LPT3", "LPT4",   "LPT5",   "LPT6",    "LPT7", "LPT8", "LPT9",
-    "COM\xB9", "COM\xB2", "COM\xB3", "LPT\xB9", "LPT\xB2", "LPT\xB3",
 };
 
 static int IsSeparator(char character)

@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <strings.h>
 
+#include "core/devices.h"
 #include "options.h"
 #include "zip.h"
 
@@ -169,12 +170,6 @@ size_t FindEndRecord(const Bytes &data)
 // or colon. Components split at every '/' and '\\' byte.
 std::string UnsafeNameReason(const std::string &name)
 {
-    static const char *const DEVICES[] = {
-        "CON",  "PRN",  "AUX",  "NUL",  "CLOCK$", "CONIN$", "CONOUT$",
-        "COM0", "COM1", "COM2", "COM3", "COM4",   "COM5",   "COM6", "COM7", "COM8", "COM9",
-        "LPT0", "LPT1", "LPT2", "LPT3", "LPT4",   "LPT5",   "LPT6", "LPT7", "LPT8", "LPT9",
-        "COM\xB9", "COM\xB2", "COM\xB3", "LPT\xB9", "LPT\xB2", "LPT\xB3",
-    };
     auto separator = [](char c) { return c == '/' || c == '\\'; };
     if (name.find(':') != std::string::npos)
         return "its name holds a colon, which Windows takes for a drive, a device or a data stream";
@@ -192,7 +187,7 @@ std::string UnsafeNameReason(const std::string &name)
         std::string base = component.substr(0, component.find_last_not_of(". ") + 1);
         base = base.substr(0, base.find_first_of(".:"));
         base = base.substr(0, base.find_last_not_of(' ') + 1);
-        for (const char *device : DEVICES)
+        for (const char *device : ReservedDeviceNames)
             if (strcasecmp(base.c_str(), device) == 0)
                 return "its component \"" + component + "\" names a device to Windows";
         begin = end + 1;
