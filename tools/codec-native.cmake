@@ -6,11 +6,11 @@
 find_package(ZLIB REQUIRED)
 
 file(GLOB CODEC_NATIVE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/codec/*.cpp)
-add_library(codec_native STATIC
-    ${CODEC_NATIVE_SOURCES}
+list(APPEND CODEC_NATIVE_SOURCES
     ${CMAKE_SOURCE_DIR}/src/core/input.cpp
     ${CMAKE_SOURCE_DIR}/src/core/bytes.cpp
     ${CMAKE_SOURCE_DIR}/tools/native/shim.cpp)
+add_library(codec_native STATIC ${CODEC_NATIVE_SOURCES})
 # tools/native first, so that <windows.h> is the stand-in.
 target_include_directories(codec_native BEFORE PUBLIC
     ${CMAKE_SOURCE_DIR}/tools/native ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}
@@ -43,11 +43,7 @@ target_include_directories(codec_bench PRIVATE ${CODEC_TEST_DIR})
 # The password test under the alignment sanitizer: it changes a field of the
 # packed local header, and a misaligned access ends the program. Built from
 # the sources themselves, so that the sanitizer sees the codec's code.
-add_executable(cipher_native_tests
-    ${CODEC_NATIVE_SOURCES}
-    ${CMAKE_SOURCE_DIR}/src/core/input.cpp
-    ${CMAKE_SOURCE_DIR}/src/core/bytes.cpp
-    ${CMAKE_SOURCE_DIR}/tools/native/shim.cpp
+add_executable(cipher_native_tests ${CODEC_NATIVE_SOURCES}
     ${CMAKE_SOURCE_DIR}/tests/crypt/cipher_native_test.cpp)
 target_include_directories(cipher_native_tests BEFORE PRIVATE
     ${CMAKE_SOURCE_DIR}/tools/native ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
