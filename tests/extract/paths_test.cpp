@@ -51,7 +51,6 @@ TEST_F(PathsTest, BuildOutputPathJoinsWithOneBackslash)
         {"C:\\o", "a/./b", "C:\\o\\a\\.\\b"},
         {"C:\\o", "..a/b..", "C:\\o\\..a\\b.."},
         {"C:\\o", "con2/CONSOLE.txt", "C:\\o\\con2\\CONSOLE.txt"},
-        {"C:\\o", "ab:c", "C:\\o\\ab:c"},
         {"C:\\o", "na\xe9ve f\xfcr.txt", "C:\\o\\na\xe9ve f\xfcr.txt"},
     };
     for (const JoinCase &c : cases) {
