@@ -20,16 +20,16 @@ build:
 	cmake -S . -B $(HOST) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(HOST) -j $(JOBS)
 	cmake -S . -B $(WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw32.cmake \
-	      -DHOST_BUILD_DIR=$(abspath $(HOST)) -DTOP_BUILD_DIR=$(abspath $(BUILD)) >/dev/null
+	      -DHOST_BUILD_DIR=$(abspath $(HOST)) -DTOP_BUILD_DIR=$(abspath $(BUILD)) \
+	      -DOMBRIX_TIME_SCALE=1 >/dev/null
 	cmake --build $(WIN) -j $(JOBS)
 	./tests/harness/check-imports $(BUILD)/sfx.exe
 	./tests/harness/check-instructions $(BUILD)/sfx.exe
 
 # On a machine that can't start Wine's 32-bit processes the Windows tests
-# report themselves skipped; say so before ctest's summary.
+# run in an emulated Debian machine (tests/harness/run-tests says more).
 test: deps build
-	@./tests/harness/wine-can-run || echo "make test: only the host's tests can run here; ctest lists the Windows tests as not run"
-	cd $(WIN) && ctest --output-on-failure -j $(JOBS)
+	./tests/harness/run-tests $(WIN) $(JOBS)
 
 demo: deps build
 	./tools/demo.sh $(BUILD)

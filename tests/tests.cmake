@@ -5,7 +5,11 @@
 # through tests/harness/wine-run, which gives each test a private Wine prefix
 # and Xvfb display, ends both by id afterwards, and stops the test itself a
 # little before ctest's own limit so that its clean-up always runs.
-set(TEST_TIME_LIMIT 300)
+# OMBRIX_TIME_SCALE multiplies the limits for a run on an emulated machine
+# (tests/harness/vm), where everything takes some times longer.
+set(OMBRIX_TIME_SCALE 1 CACHE STRING "factor for every test's time limit")
+math(EXPR TEST_TIME_LIMIT "300 * ${OMBRIX_TIME_SCALE}")
+math(EXPR WINE_RUN_LIMIT "${TEST_TIME_LIMIT} - 30")
 set(UNMANAGED_RUN ${CMAKE_SOURCE_DIR}/tests/harness/run-unmanaged)
 include_directories(${CMAKE_SOURCE_DIR}/tests) # support/ for the test programs
 set(TEST_ENVIRONMENT
@@ -13,8 +17,9 @@ set(TEST_ENVIRONMENT
     OMBRIX_WIN_BUILD=${CMAKE_BINARY_DIR}
     OMBRIX_HOST_BUILD=${HOST_BUILD_DIR}
     OMBRIX_SOURCE=${CMAKE_SOURCE_DIR}
-    OMBRIX_TIMEOUT=270)
+    OMBRIX_TIMEOUT=${WINE_RUN_LIMIT})
 # wine-run's code for a machine that can't start Wine's 32-bit processes.
+# Every test that runs Windows programs has the label "wine".
 set(WINE_SKIP_CODE 77)
 
 # A GoogleTest program for the Windows target, linked with the extractor's
@@ -25,7 +30,7 @@ function(add_win_gtest name)
     target_link_options(${name} PRIVATE -static)
     add_dependencies(${name} sfx)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${TEST_TIME_LIMIT}
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${TEST_TIME_LIMIT} LABELS wine
                          SKIP_RETURN_CODE ${WINE_SKIP_CODE}
                          ENVIRONMENT "${TEST_ENVIRONMENT}")
 endfunction()
@@ -34,7 +39,7 @@ endfunction()
 # Python script that starts Windows programs with `wine`.
 function(add_session_test name)
     add_test(NAME ${name} COMMAND ${WINE_RUN} ${ARGN})
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${TEST_TIME_LIMIT}
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${TEST_TIME_LIMIT} LABELS wine
                          SKIP_RETURN_CODE ${WINE_SKIP_CODE}
                          ENVIRONMENT "${TEST_ENVIRONMENT}")
 endfunction()

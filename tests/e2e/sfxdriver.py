@@ -43,6 +43,9 @@ WIN_BUILD = os.environ.get("OMBRIX_WIN_BUILD", os.path.join(BUILD, "win"))
 PRODUCT_TITLE = "Ombrix Self-Extractor"
 DEFAULT_TIMEOUT = 10.0  # seconds, for every wait unless a test says otherwise
 ANSWER_SLACK = 5.0      # what the driver may need beyond a wait's own limit
+# On an emulated machine (tests/harness/vm) every wait gets this many times
+# its time; a test's own limits are given as on a real one.
+TIME_SCALE = float(os.environ.get("OMBRIX_TIME_SCALE", "1"))
 
 
 class DriverError(AssertionError):
@@ -100,7 +103,8 @@ def run_wine(args, timeout=60, env=None):
     prefix's services, which the first wine command starts, inherit the
     output handles and would keep a pipe open long after the command ended."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        result = subprocess.run(["wine"] + list(args), env=wine_env(env), timeout=timeout,
+        result = subprocess.run(["wine"] + list(args), env=wine_env(env),
+                                timeout=timeout * TIME_SCALE,
                                 stdin=subprocess.DEVNULL, stdout=out, stderr=err)
         out.seek(0)
         err.seek(0)
@@ -243,7 +247,7 @@ def make_sfx(output, args, timeout=60):
     tool = mksfx_path()
     if tool is None:
         raise unittest.SkipTest("build/mksfx does not exist yet")
-    result = subprocess.run([tool] + list(args), timeout=timeout,
+    result = subprocess.run([tool] + list(args), timeout=timeout * TIME_SCALE,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     if result.returncode != 0:
         raise DriverError("mksfx failed (%d): %s" % (result.returncode,
@@ -338,7 +342,7 @@ class Window:
         return self.driver.command("exists", hwnd=self.hwnd)["exists"]
 
     def wait_gone(self, timeout=DEFAULT_TIMEOUT):
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + timeout * TIME_SCALE
         while self.exists():
             if time.monotonic() > deadline:
                 raise DriverError("%r still there after %.1f s" % (self, timeout))
@@ -390,6 +394,9 @@ class Driver:
         raises DriverError unless _check is false."""
         if self.proc is None or self.proc.poll() is not None:
             raise DriverError("the UI driver is not running")
+        _timeout *= TIME_SCALE
+        if "timeout" in fields:
+            fields["timeout"] = int(fields["timeout"] * TIME_SCALE)
         parts = [name] + ["%s=%s" % (k, _escape(v)) for k, v in fields.items()]
         self.proc.stdin.write(("\t".join(parts) + "\n").encode("utf-8"))
         self.proc.stdin.flush()
