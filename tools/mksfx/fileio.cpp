@@ -14,6 +14,19 @@ Bytes ReadFileBytes(const std::string &path, const std::string &what)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw BuildError("cannot read " + what + " " + path + ": " + std::strerror(errno));
+    // Read in one piece when the size is known (an archive may be a
+    // gigabyte); a pipe or other stream is read to its end.
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    if (size >= 0) {
+        in.seekg(0, std::ios::beg);
+        Bytes data(static_cast<size_t>(size));
+        if (in.read(reinterpret_cast<char *>(data.data()), size) && in.peek() == EOF)
+            return data;
+        in.clear();
+        in.seekg(0, std::ios::beg);
+    }
+    in.clear();
     std::ostringstream text;
     text << in.rdbuf();
     std::string s = text.str();

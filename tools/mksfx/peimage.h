@@ -26,7 +26,12 @@ constexpr char CARRIER_SECTION_NAME[] = "_ombrix_";
 // 4 MB on: 2 GB at most, less what the system maps there. Windows puts its
 // DLLs from about 1.4 GB up, Wine keeps the space from 1.6 GB up for its
 // own, and heaps and stacks need room too; one gigabyte leaves a margin.
-constexpr size_t SIZE_LARGEST_CARRIED = (size_t)1 << 30;
+// tools/measure-image-limit.sh builds a copy with a larger one, to find
+// where the system stops loading the program.
+#ifndef MKSFX_LARGEST_CARRIED
+#define MKSFX_LARGEST_CARRIED ((size_t)1 << 30)
+#endif
+constexpr size_t SIZE_LARGEST_CARRIED = MKSFX_LARGEST_CARRIED;
 
 struct PeImage {
     Bytes file;                  // the image, growing as the builder adds to it
