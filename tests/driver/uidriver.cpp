@@ -250,6 +250,26 @@ std::wstring ClassOf(HWND window)
     return name;
 }
 
+// How long a message sent to the program under test may take: two seconds,
+// times OMBRIX_TIME_SCALE on an emulated machine, where everything runs that
+// many times slower. The sends don't ask to give up on a "hung" program:
+// Wine counts a thread as hung when it hasn't fetched a message for five
+// seconds, which a dialog that is still starting up on a slow machine can be,
+// and the send would then fail at once instead of waiting its time.
+UINT SendTimeoutMs()
+{
+    static UINT ms = 0;
+    if (ms == 0) {
+        char scale[32] = "";
+        double factor = 1;
+        if (GetEnvironmentVariableA("OMBRIX_TIME_SCALE", scale, sizeof scale) > 0 &&
+            atof(scale) >= 1)
+            factor = atof(scale);
+        ms = (UINT)(SEND_TIMEOUT_MS * factor);
+    }
+    return ms;
+}
+
 // A window's text. Edit controls keep theirs outside the window's caption,
 // so the window is asked first (with a time limit: a hung program must not
 // hang the driver), and the caption is the fallback.
@@ -258,7 +278,7 @@ std::wstring TextOf(HWND window)
     std::vector<wchar_t> buffer(TEXT_LIMIT, 0);
     DWORD_PTR copied = 0;
     if (SendMessageTimeoutW(window, WM_GETTEXT, TEXT_LIMIT, (LPARAM)buffer.data(),
-                            SMTO_ABORTIFHUNG, SEND_TIMEOUT_MS, &copied))
+                            SMTO_NORMAL, SendTimeoutMs(), &copied))
         return std::wstring(buffer.data(), copied);
     int length = GetWindowTextW(window, buffer.data(), TEXT_LIMIT);
     return std::wstring(buffer.data(), length > 0 ? length : 0);
@@ -400,7 +420,7 @@ std::string MessageBoxIcon(HWND box)
         if ((style & SS_TYPEMASK) != SS_ICON || !IsWindowVisible(child))
             continue;
         DWORD_PTR answer = 0;
-        if (SendMessageTimeoutW(child, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, SEND_TIMEOUT_MS,
+        if (SendMessageTimeoutW(child, STM_GETICON, 0, 0, SMTO_NORMAL, SendTimeoutMs(),
                                 &answer) &&
             answer != 0) {
             iconControl = child;
@@ -717,8 +737,8 @@ void OnSetText(HWND window, const Command &command, Answer &answer)
     }
     std::wstring text = Widen(command.Get("text"));
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(window, WM_SETTEXT, 0, (LPARAM)text.c_str(), SMTO_ABORTIFHUNG,
-                             SEND_TIMEOUT_MS, &result))
+    if (!SendMessageTimeoutW(window, WM_SETTEXT, 0, (LPARAM)text.c_str(), SMTO_NORMAL,
+                             SendTimeoutMs(), &result))
         answer.Fail("WM_SETTEXT failed");
 }
 
