@@ -21,6 +21,7 @@ Every wait has a time limit; a failed test ends the driver and the program
 under test, and wine-run ends the rest of the session.
 """
 
+import contextlib
 import json
 import os
 import queue
@@ -30,6 +31,7 @@ import sys
 import tempfile
 import threading
 import time
+import traceback
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -530,6 +532,27 @@ class SessionTestCase(unittest.TestCase):
         if self._driver is not None:
             self._driver.close()
             self._driver = None
+
+    @contextlib.contextmanager
+    def subTest(self, *args, **params):
+        """A subtest that, when it fails, prints why at once and ends the
+        driver and the program under test, so that the next subtest starts
+        from a fresh session instead of waiting out every limit on the
+        failed one's windows. (unittest reports failures only at the end,
+        which a test that then runs out of time never reaches.)"""
+        with super().subTest(*args, **params):
+            try:
+                yield
+            except unittest.SkipTest:
+                raise
+            except BaseException:
+                sys.stderr.write("subtest %s failed:\n%s" % (
+                    ", ".join([repr(a) for a in args] +
+                              ["%s=%r" % kv for kv in params.items()]),
+                    traceback.format_exc()))
+                sys.stderr.flush()
+                self._end_driver()
+                raise
 
     build_path = staticmethod(build_path)
     wine_path = staticmethod(wine_path)
