@@ -6,9 +6,9 @@ image; past some size the system refuses to start the program at all. This
 script builds finished files around that size with a copy of mksfx that has
 no bound of its own (MKSFX, the first argument), starts each with "-info"
 (answered before anything else, so a box means the program ran) and halves
-the interval until it is STEP MiB wide. Then it checks the real builder's
-bound: a finished file with the largest archive build/mksfx takes opens its
-dialog.
+the interval until it is STEP MiB wide (LOW alone when HIGH is not above
+it). First it checks the real builder's bound: a finished file with the
+largest archive build/mksfx takes opens its dialog.
 
     measure_image_limit.py MKSFX [LOW_MIB HIGH_MIB [STEP_MIB]]
 
@@ -81,7 +81,8 @@ def build(mksfx, folder, total):
     archive = os.path.join(folder, "big.zip")
     exe = os.path.join(folder, "big.exe")
     write_zip(archive, total)
-    result = subprocess.run([mksfx, exe, archive], stdout=subprocess.PIPE,
+    stub = os.path.join(sfxdriver.BUILD, "sfx.exe")
+    result = subprocess.run([mksfx, "--stub", stub, exe, archive], stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, timeout=1800)
     os.remove(archive)
     if result.returncode != 0:
@@ -99,9 +100,9 @@ def starts(exe, args, caption=None):
             return False, str(error)
         try:
             if caption:
-                window = d.wait_window(caption, timeout=600)
+                window = d.wait_window(caption, substring=True, timeout=120)
             else:
-                window = d.wait_message_box(timeout=600)
+                window = d.wait_message_box(timeout=120)
         except DriverError as error:
             return False, "no window: " + str(error)
         shown = window.caption or "a box"
@@ -126,9 +127,18 @@ def main():
     step = int(sys.argv[4]) if len(sys.argv) > 4 else 16
     folder = tempfile.mkdtemp(prefix="image-limit-", dir=os.environ.get("OMBRIX_SESSION"))
 
+    # The real builder's bound: its largest archive gets the whole dialog.
+    exe = build(sfxdriver.mksfx_path(), folder, (1 << 30) - 64 * 1024)
+    ok, what = starts(exe, "", caption=sfxdriver.PRODUCT_TITLE)
+    print("build/mksfx's largest archive (1 GiB less 64 KiB), image ends at 0x%08x: %s (%s)"
+          % (image_end(exe), "the dialog shows" if ok else "FAILS", what), flush=True)
+    os.remove(exe)
+
     ok, low_end = try_size(mksfx, folder, low)
     if not ok:
         raise SystemExit("an archive of %d MiB already fails; start lower" % low)
+    if high <= low:
+        return
     ok, _ = try_size(mksfx, folder, high)
     if ok:
         print("an archive of %d MiB still starts; the limit lies above" % high)
@@ -142,14 +152,6 @@ def main():
             high = middle
     print("largest archive that starts: %d MiB (image ends at 0x%08x); %d MiB fails"
           % (low, low_end, high))
-
-    # The real builder's bound: its largest archive gets the whole dialog.
-    bound = sfxdriver.mksfx_path()
-    exe = build(bound, folder, (1 << 30) - 64 * 1024)
-    ok, what = starts(exe, "", caption=sfxdriver.PRODUCT_TITLE)
-    print("build/mksfx's largest (1 GiB less 64 KiB), image ends at 0x%08x: %s (%s)"
-          % (image_end(exe), "dialog shows" if ok else "FAILS", what))
-    os.remove(exe)
 
 
 if __name__ == "__main__":
