@@ -135,10 +135,10 @@ def main():
     os.remove(exe)
 
     ok, low_end = try_size(mksfx, folder, low)
-    if not ok:
-        raise SystemExit("an archive of %d MiB already fails; start lower" % low)
     if high <= low:
         return
+    if not ok:
+        raise SystemExit("an archive of %d MiB already fails; start lower" % low)
     ok, _ = try_size(mksfx, folder, high)
     if ok:
         print("an archive of %d MiB still starts; the limit lies above" % high)

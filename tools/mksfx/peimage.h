@@ -23,11 +23,12 @@ constexpr char CARRIER_SECTION_NAME[] = "_ombrix_";
 // The most bytes the carrier section holds behind its padding (header
 // strings and archive). They lie inside the program's image, which must fit
 // whole into the free address space of a 32-bit process, from its base of
-// 4 MB on: 2 GB at most, less what the system maps there. Windows puts its
-// DLLs from about 1.4 GB up, Wine keeps the space from 1.6 GB up for its
-// own, and heaps and stacks need room too; one gigabyte leaves a margin.
-// tools/measure-image-limit.sh builds a copy with a larger one, to find
-// where the system stops loading the program.
+// 4 MB on: 2 GB at most, less what the system maps there. Wine 8 still
+// starts a program whose image ends at 0x7CC0F000 (an archive of 1992 MiB)
+// and refuses one that ends at 0x7D40F000 (2000 MiB), as measured by
+// tools/measure-image-limit.sh, which builds a copy with a larger bound.
+// Windows puts its DLLs lower (from about 1.4 GB up), and heaps and stacks
+// need room too; one gigabyte leaves a margin.
 #ifndef MKSFX_LARGEST_CARRIED
 #define MKSFX_LARGEST_CARRIED ((size_t)1 << 30)
 #endif
