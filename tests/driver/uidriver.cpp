@@ -402,33 +402,10 @@ std::vector<DWORD> IconPixels(HICON icon, int width, int height, DWORD backgroun
     return TakePixels(screen, memory, bitmap, width, height);
 }
 
-// Which of the system's message-box icons a message box shows: "hand",
-// "asterisk", "question", "exclamation", "none" or "other".
-//
-// Icon handles can't be compared across processes under Wine (each process
-// loads its own copy of a system icon, and GetIconInfo refuses another
-// process's icon), so the icon control's pixels on the screen are compared
-// with each system icon drawn here over the same background.
-std::string MessageBoxIcon(HWND box)
+// Which system icon the icon control ICONCONTROL shows on the screen, by
+// its pixels; "other" when none does.
+const char *ShownSystemIcon(HWND iconControl)
 {
-    HWND iconControl = NULL;
-    for (HWND child : Children(box)) {
-        std::wstring name = ClassOf(child);
-        if (name != L"Static" && name != L"STATIC")
-            continue;
-        DWORD style = (DWORD)GetWindowLongW(child, GWL_STYLE);
-        if ((style & SS_TYPEMASK) != SS_ICON || !IsWindowVisible(child))
-            continue;
-        DWORD_PTR answer = 0;
-        if (SendMessageTimeoutW(child, STM_GETICON, 0, 0, SMTO_NORMAL, SendTimeoutMs(),
-                                &answer) &&
-            answer != 0) {
-            iconControl = child;
-            break;
-        }
-    }
-    if (iconControl == NULL)
-        return "none";
     static const struct {
         WORD resource;
         const char *name;
@@ -460,6 +437,45 @@ std::string MessageBoxIcon(HWND box)
         }
     }
     return best;
+}
+
+// Which of the system's message-box icons a message box shows: "hand",
+// "asterisk", "question", "exclamation", "none" or "other".
+//
+// Icon handles can't be compared across processes under Wine (each process
+// loads its own copy of a system icon, and GetIconInfo refuses another
+// process's icon), so the icon control's pixels on the screen are compared
+// with each system icon drawn here over the same background.
+std::string MessageBoxIcon(HWND box)
+{
+    HWND iconControl = NULL;
+    for (HWND child : Children(box)) {
+        std::wstring name = ClassOf(child);
+        if (name != L"Static" && name != L"STATIC")
+            continue;
+        DWORD style = (DWORD)GetWindowLongW(child, GWL_STYLE);
+        if ((style & SS_TYPEMASK) != SS_ICON || !IsWindowVisible(child))
+            continue;
+        DWORD_PTR answer = 0;
+        if (SendMessageTimeoutW(child, STM_GETICON, 0, 0, SMTO_NORMAL, SendTimeoutMs(),
+                                &answer) &&
+            answer != 0) {
+            iconControl = child;
+            break;
+        }
+    }
+    if (iconControl == NULL)
+        return "none";
+    // A box that has just appeared may not have painted its icon yet (on a
+    // slow machine, for a while): until the time of a send runs out, only a
+    // system icon counts as an answer.
+    DWORD start = GetTickCount();
+    for (;;) {
+        const char *shown = ShownSystemIcon(iconControl);
+        if (strcmp(shown, "other") != 0 || GetTickCount() - start >= SendTimeoutMs())
+            return shown;
+        Sleep(POLL_INTERVAL_MS);
+    }
 }
 
 // ---- keys ---------------------------------------------------------------
