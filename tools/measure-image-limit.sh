@@ -4,8 +4,7 @@
 # Measures, under Wine, the largest archive a finished file can carry before
 # the system refuses to start it (see tools/measure_image_limit.py). Builds
 # a copy of mksfx without its size bound in build/measure (when its sources
-# are newer), then runs the
-# measurement in a Wine session of its own. Needs `make build` first and
+# are newer), then runs the measurement in a Wine session of its own. Needs `make build` first and
 # some GB of room in /tmp; on a machine that can't start 32-bit programs,
 # run it through `tests/harness/vm run`.
 set -eu

@@ -29,7 +29,6 @@ import sfxdriver  # noqa: E402
 from sfxdriver import Driver, DriverError  # noqa: E402
 
 MIB = 1 << 20
-IMAGE_BASE = 0x400000
 NAME = b"zeros.bin"
 # Local header, central header and end record around the entry's data.
 ZIP_OVERHEAD = 30 + 46 + 2 * len(NAME) + 22
@@ -70,11 +69,13 @@ def write_zip(path, total):
         f.write(central + end)
 
 
-def image_end(exe):
+def image_range(exe):
+    """(ImageBase, ImageBase + SizeOfImage) from the optional header."""
     with open(exe, "rb") as f:
         head = f.read(4096)
-    nt = struct.unpack_from("<I", head, 0x3C)[0]
-    return IMAGE_BASE + struct.unpack_from("<I", head, nt + 24 + 56)[0]
+    optional = sfxdriver.pe_check.nt_headers(head) + 24
+    base = struct.unpack_from("<I", head, optional + 28)[0]
+    return base, base + struct.unpack_from("<I", head, optional + 56)[0]
 
 
 def build(mksfx, folder, total):
@@ -112,11 +113,11 @@ def starts(exe, args, caption=None):
 
 def try_size(mksfx, folder, mib):
     exe = build(mksfx, folder, mib * MIB)
-    end = image_end(exe)
+    base, end = image_range(exe)
     ok, what = starts(exe, "-info")
     os.remove(exe)
     print("archive %5d MiB: image 0x%08x-0x%08x: %s (%s)"
-          % (mib, IMAGE_BASE, end, "starts" if ok else "refused", what), flush=True)
+          % (mib, base, end, "starts" if ok else "refused", what), flush=True)
     return ok, end
 
 
@@ -131,7 +132,7 @@ def main():
     exe = build(sfxdriver.mksfx_path(), folder, (1 << 30) - 64 * 1024)
     ok, what = starts(exe, "", caption=sfxdriver.PRODUCT_TITLE)
     print("build/mksfx's largest archive (1 GiB less 64 KiB), image ends at 0x%08x: %s (%s)"
-          % (image_end(exe), "the dialog shows" if ok else "FAILS", what), flush=True)
+          % (image_range(exe)[1], "the dialog shows" if ok else "FAILS", what), flush=True)
     os.remove(exe)
 
     ok, low_end = try_size(mksfx, folder, low)
