@@ -26,6 +26,7 @@ MKSFX = os.path.join(BUILD, "mksfx")
 sys.path.insert(0, os.path.join(SOURCE, "tests", "support"))
 import pe_check  # noqa: E402
 from pipe import Pipe  # noqa: E402
+from zip_bytes import Entry, build_zip  # noqa: E402
 
 BAD_HEADER = "Invalid ZIP header.  Possible cause: file transfer error."
 NAME_TOO_LONG = ("Zip contains filenames longer than are allowed by\\nWindows. "
@@ -57,53 +58,6 @@ class Run:
                 self.result = int(line.split()[1])
             elif line.startswith("files "):
                 self.files = int(line.split()[1])
-
-
-# ---- archives built as bytes ------------------------------------------------
-
-class Entry:
-    def __init__(self, name, content=b"", method=0, flags=0, time_=0x6000, date=0x5A21,
-                 crc=None, data=None, csize=None, usize=None, descriptor=False):
-        self.name = name if isinstance(name, bytes) else name.encode("cp1252")
-        self.content = content
-        if data is None:
-            if method == 8:
-                packer = zlib.compressobj(9, zlib.DEFLATED, -15)
-                data = packer.compress(content) + packer.flush()
-            else:
-                data = content
-        self.data = data
-        self.method = method
-        self.flags = flags
-        self.time = time_
-        self.date = date
-        self.crc = zlib.crc32(content) if crc is None else crc
-        self.csize = len(data) if csize is None else csize
-        self.usize = len(content) if usize is None else usize
-        self.descriptor = descriptor
-
-
-def build_zip(entries, comment=b"", lead=b"", central_names=None):
-    """A ZIP archive whose central directory and end record are consistent,
-    so that mksfx takes it; `lead` goes in front of the first local header."""
-    out = bytearray(lead)
-    offsets = []
-    for e in entries:
-        offsets.append(len(out))
-        out += struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, e.flags, e.method, e.time, e.date,
-                           e.crc, e.csize, e.usize, len(e.name), 0)
-        out += e.name + e.data
-        if e.descriptor:
-            out += struct.pack("<IIII", 0x08074B50, e.crc, e.csize, e.usize)
-    start = len(out)
-    names = central_names or [e.name for e in entries]
-    for e, offset, name in zip(entries, offsets, names):
-        out += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, e.flags, e.method, e.time,
-                           e.date, e.crc, e.csize, e.usize, len(name), 0, 0, 0, 0, 0, offset)
-        out += name
-    out += struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(entries), len(entries),
-                       len(out) - start, start, len(comment)) + comment
-    return bytes(out)
 
 
 class ExtractE2E(unittest.TestCase):
