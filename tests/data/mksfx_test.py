@@ -18,6 +18,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
                                 "support"))
 import pe_check  # noqa: E402
 from pipe import Pipe  # noqa: E402
+from zip_bytes import Entry, build_zip  # noqa: E402
 
 BUILD = os.environ.get("OMBRIX_BUILD", "build")
 MKSFX = os.path.join(BUILD, "mksfx")
@@ -496,13 +497,41 @@ class StreamedInputTest(Fixture):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
 
+def extra_ids(extra):
+    ids, at = [], 0
+    while at + 4 <= len(extra):
+        block, length = struct.unpack_from("<HH", extra, at)
+        ids.append(block)
+        at += 4 + length
+    return ids
+
+
+def unicode_path(header_name, name):
+    """Info-ZIP's Unicode Path extra field: NAME in UTF-8, for an entry whose
+    header holds HEADER_NAME."""
+    field = struct.pack("<BI", 1, zlib.crc32(header_name)) + name.encode()
+    return struct.pack("<HH", 0x7075, len(field)) + field
+
+
 class NameTest(Fixture):
     """Names as Windows will read them: UTF-8 names (a folder's, a ZIP
-    entry's flagged so) in the ANSI code page, the flag cleared; names not
-    flagged UTF-8 carried as they are."""
+    entry's flagged so, given by a Unicode Path field, or unflagged but
+    valid UTF-8 as Info-ZIP's zip writes them on Linux) in the ANSI code
+    page, the flag cleared; other names carried as they are."""
 
     def entries(self, data):
         return walk_as_extractor(data, config_block(data)["ArchiveStart"])
+
+    def tree(self, name, files):
+        top = self.path(name)
+        write_tree(top, files)
+        return top
+
+    def write_zip(self, name, data):
+        path = self.path(name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
 
     def test_utf8_names_in_the_code_page(self):
         name = "Größe.txt"
@@ -530,6 +559,17 @@ class NameTest(Fixture):
             raw = raw.replace(b"\x00\x00x", b"\x00\x00\xe4")
             f.seek(0)
             f.write(raw)
+        info_zip_names = info_zip(self.tree("info-zip", {"café.txt": b"x", name: b"x"}),
+                                  self.path("info-zip.zip"))
+        with zipfile.ZipFile(info_zip_names) as z:  # raw UTF-8, nothing says so
+            self.assertEqual([(i.flag_bits & FLAG_UTF8_NAME, 0x7075 in extra_ids(i.extra))
+                              for i in z.infolist()], [(0, False), (0, False)])
+        dos_name = "café.txt".encode("cp437")
+        unicode_paths = self.write_zip("unicode-path.zip", build_zip([
+            Entry(dos_name, b"x", extra=unicode_path(dos_name, "café.txt")),
+            # Renamed by a tool that left the field as it was: the header holds.
+            Entry(dos_name[:-4] + b".bak", b"x", extra=unicode_path(dos_name, "x.txt")),
+        ]))
         cases = [
             ("folder", folder, [], {name.encode("cp1252"), "Ordner ä/".encode("cp1252"),
                                     ("Ordner ä/" + name).encode("cp1252")}),
@@ -539,6 +579,9 @@ class NameTest(Fixture):
              {"Привет.txt".encode("cp1251")}),
             ("code page 932", japanese, ["--codepage", "932"], {"日本/語.txt".encode("cp932")}),
             ("unflagged ZIP", unflagged, [], {b"\xe4"}),
+            ("Info-ZIP's zip", info_zip_names, [],
+             {b"caf\xe9.txt", name.encode("cp1252")}),
+            ("Unicode Path field", unicode_paths, [], {b"caf\xe9.txt", b"caf\x82.bak"}),
         ]
         for what, source, options, names in cases:
             with self.subTest(what):
@@ -561,6 +604,12 @@ class EntryRefusalTest(Fixture):
             for entry, content in entries:
                 with z.open(entry, "w", **options) as f:
                     f.write(content)
+        return path
+
+    def raw_zip(self, name, entries):
+        path = self.path(name)
+        with open(path, "wb") as f:
+            f.write(build_zip(entries))
         return path
 
     def seven_zip(self, name, *options):
@@ -609,6 +658,16 @@ class EntryRefusalTest(Fixture):
         unsafe = ("mksfx: {}: entry \"%s\" could lead outside the unzip folder, and the "
                   "extractor stops at it: %s")
         colon = "its name holds a colon, which Windows takes for a drive, a device or a data stream"
+        # Names with bytes that would break the line: shown escaped.
+        control_folder = self.path("control")
+        os.makedirs(control_folder)
+        with open(os.path.join(control_folder, "two\nlines.txt"), "wb") as f:
+            f.write(b"x")
+        raw = lambda name, entry: self.raw_zip(name, [Entry(entry, b"x")])  # noqa: E731
+        nul = "mksfx: {}: entry \"%s\" has a name that holds a NUL byte, at which the extractor " \
+              "would end it"
+        control = "mksfx: {}: entry \"%s\" has a name that holds a control character, which " \
+                  "Windows does not allow in a file name"
         streamed_stdin = self.path("stdin.zip")
         with open(streamed_stdin, "wb") as out:
             subprocess.run("printf data | zip -q - - | cat", shell=True, stdout=out, check=True)
@@ -656,6 +715,15 @@ class EntryRefusalTest(Fixture):
             ("data stream in a folder", colon_folder, unsafe % ("a.txt:hidden", colon)),
             ("folder name outside code page 1252", foreign_folder,
              "mksfx: {}: entry \"Привет.txt\" has a name that code page 1252 cannot hold"),
+            ("name of NUL bytes", raw("nul.zip", b"\0\0\0"), nul % "\\x00\\x00\\x00"),
+            ("NUL inside a name", raw("nul2.zip", b"a.txt\0.exe"), nul % "a.txt\\x00.exe"),
+            ("empty name", raw("empty.zip", b""),
+             "mksfx: {}: entry \"\" has an empty name, which the extractor stops at"),
+            ("line feed", raw("lf.zip", b"two\nlines.txt"), control % "two\\x0Alines.txt"),
+            ("line feed in a folder", control_folder, control % "two\\x0Alines.txt"),
+            ("tab outside code page 1252", self.zip_with("tab.zip", [("Привет\t.txt", b"x")]),
+             "mksfx: {}: entry \"Привет\\x09.txt\" has a name that code page 1252 cannot "
+             "hold"),
         ]
         for what, source, expected in cases:
             with self.subTest(what):

@@ -1,9 +1,10 @@
 """ZIP inputs that the builder makes right for the extractor, unzipped by
 the finished file itself under Wine in automatic mode (`/auto "Z:\\..."`):
 archives written as streams by Info-ZIP's zip and by Python's zipfile, and
-UTF-8 names, from a folder and from a ZIP archive that flags them, which
-must arrive spelled right under code page 1252 (Wine writes the ANSI names
-back in UTF-8 on the Linux side)."""
+UTF-8 names, from a folder, from a ZIP archive that flags them and from one
+that Info-ZIP's zip wrote on Linux, unflagged, which must arrive spelled
+right under code page 1252 (Wine writes the ANSI names back in UTF-8 on the
+Linux side)."""
 
 import os
 import sys
@@ -19,6 +20,10 @@ from mksfx_test import (STREAMED_CONTENTS, info_zip, python_streamed,  # noqa: E
 NAMED_CONTENTS = {
     "Größe.txt": b"size\r\n",
     "Ordner ä/naïve café.txt": b"caf\xc3\xa9 " * 500,
+}
+INFO_ZIP_CONTENTS = {
+    "café.txt": b"caf\xc3\xa9\r\n",
+    "Größe.txt": b"size\r\n" * 300,
 }
 
 
@@ -71,6 +76,9 @@ class InputsE2E(sfxdriver.SessionTestCase):
             ("UTF-8 names from a folder", lambda: self.tree("named", NAMED_CONTENTS),
              NAMED_CONTENTS),
             ("UTF-8 names flagged in a ZIP archive", self.flagged_zip, NAMED_CONTENTS),
+            ("UTF-8 names unflagged, from Info-ZIP's zip",
+             lambda: info_zip(self.tree("info-zip", INFO_ZIP_CONTENTS), archive("names.zip")),
+             INFO_ZIP_CONTENTS),
         ]
         for i, (what, make, contents) in enumerate(cases):
             with self.subTest(what):

@@ -3,7 +3,7 @@
 //
 // The extractor hands every name to Windows as it stands, as bytes of the
 // ANSI code page. A name written as UTF-8 (every name of a folder on this
-// system; a ZIP entry whose flag bit 11 says so) is therefore converted to
+// system; a ZIP entry's, see zipreader.cpp) is therefore converted to
 // that code page here, with glibc's iconv, and a name that the code page
 // cannot spell is refused rather than spelt wrongly, as is one whose bytes
 // the extractor would split at the wrong place.
@@ -62,10 +62,33 @@ size_t Separators(const std::string &name)
 
 } // namespace
 
+std::string EntryLabel(const std::string &archive, const std::string &name)
+{
+    static const char HEX_DIGITS[] = "0123456789ABCDEF";
+    std::string shown;
+    for (char c : name) {
+        unsigned char byte = c;
+        if (byte < 0x20 || byte == 0x7F) {
+            shown += "\\x";
+            shown += HEX_DIGITS[byte >> 4];
+            shown += HEX_DIGITS[byte & 0xF];
+        } else {
+            shown += c;
+        }
+    }
+    return archive + ": entry \"" + shown + "\"";
+}
+
+bool IsUtf8(const std::string &text)
+{
+    std::string ignored;
+    return Converter("UTF-32LE").Convert(text, ignored);
+}
+
 std::string AnsiName(const std::string &utf8, uint32_t codePage, const std::string &archive)
 {
     std::string ansi;
-    std::string entry = archive + ": entry \"" + utf8 + "\"";
+    std::string entry = EntryLabel(archive, utf8);
     Converter toCodePage(IconvName(codePage));
     if (toCodePage.IsOpen() && toCodePage.Convert(utf8, ansi)) {
         if (Separators(ansi) != Separators(utf8))
@@ -74,9 +97,7 @@ std::string AnsiName(const std::string &utf8, uint32_t codePage, const std::stri
                              "the extractor takes for a folder separator");
         return ansi;
     }
-    Converter check("UTF-32LE");
-    std::string ignored;
-    if (!check.Convert(utf8, ignored))
+    if (!IsUtf8(utf8))
         throw BuildError(entry + " has a name that is not valid UTF-8");
     throw BuildError(entry + " has a name that code page " + std::to_string(codePage) +
                      " cannot hold");

@@ -21,8 +21,8 @@ struct ZipArchive {
 };
 
 // How ParseZip treats the entries: `codePage` 0 keeps every name as it is,
-// else names flagged UTF-8 are converted to that code page; `asItIs` takes
-// the entries unchecked and unmended (tests of the extractor).
+// else names written in UTF-8 are converted to that code page; `asItIs`
+// takes the entries unchecked and unmended (tests of the extractor).
 struct ZipReading {
     uint32_t codePage = 0;
     bool asItIs = false;
@@ -46,6 +46,13 @@ ZipArchive ZipFolder(const std::string &folder, uint32_t codePage);
 // `archive` and the entry when it is not UTF-8, when the code page lacks one
 // of its characters, or when it writes a separator's byte inside one.
 std::string AnsiName(const std::string &utf8, uint32_t codePage, const std::string &archive);
+
+// "ARCHIVE: entry "NAME"", the start of a refusal that names an entry, with
+// control characters in the name shown as \xNN, so that it stays one line.
+std::string EntryLabel(const std::string &archive, const std::string &name);
+
+// Whether `text` is valid UTF-8 throughout.
+bool IsUtf8(const std::string &text);
 
 // Adds `delta` to every offset that the central directory and the end record
 // hold, for an archive placed `delta` bytes into a file.

@@ -26,13 +26,22 @@
 //   record.
 // - Bytes before the first local header (a split archive's marker) are
 //   dropped: in a single file the extractor takes nothing else there.
-// - A name flagged UTF-8 (flag bit 11) is converted to the ANSI code page,
-//   and the flag cleared, in both headers. Other names stay as they are.
+// - A name written in UTF-8 is converted to the ANSI code page, and the
+//   UTF-8 flag (bit 11) cleared, in both headers. That is a name so flagged;
+//   a name that Info-ZIP's Unicode Path field (0x7075) gives in UTF-8, when
+//   the field's CRC matches the header's name (else a later tool renamed
+//   the entry and the field is stale); and an unflagged name that is valid
+//   UTF-8 with a byte of 0x80 or above, as Info-ZIP's zip stores names on
+//   Linux. Other names (an old DOS or Windows archive's, in some code page of
+//   its own) stay as they are.
 // What cannot be made right is refused with a line naming the entry: ZIP64
 // fields, methods other than stored and deflated, AES and strong
-// encryption, names over 200 bytes, a local header that disagrees with the
+// encryption, names over 200 bytes, names that the extractor would cut at a
+// NUL byte or that Windows can't give a file, a local header that disagrees with the
 // central directory on the name, the method or the encryption, a record that
 // does not end where the next one starts, a folder that holds data.
+#include <zlib.h>
+
 #include <algorithm>
 #include <strings.h>
 
@@ -86,6 +95,11 @@ enum : uint32_t {
     METHOD_DEFLATED = 8,
     METHOD_AES = 99,
     EXTRA_ZIP64 = 0x0001,
+    EXTRA_UNICODE_PATH = 0x7075,
+    UNICODE_PATH_VERSION = 1,
+    UNICODE_PATH_CRC = 1,       // behind the version byte
+    UNICODE_PATH_NAME = 5,      // behind the version and the CRC of the header's name
+    FIRST_CONTROL_FREE = 0x20,  // bytes below are control characters
 };
 constexpr uint32_t SIG_ZIP64_LOCATOR = 0x07064B50;
 constexpr uint32_t ZIP64_MARK32 = 0xFFFFFFFF;
@@ -118,11 +132,6 @@ struct Entry {
     size_t newLocal = 0;   // offset of the local header in the rebuilt archive
 };
 
-std::string EntryLabel(const std::string &archive, const std::string &name)
-{
-    return archive + ": entry \"" + name + "\"";
-}
-
 std::string MethodLabel(uint32_t method)
 {
     for (const MethodName &known : METHOD_NAMES)
@@ -131,16 +140,22 @@ std::string MethodLabel(uint32_t method)
     return std::to_string(method);
 }
 
-// Whether the extra field of `length` bytes at `at` holds a block `id`.
-bool HasExtraBlock(const Bytes &data, size_t at, size_t length, uint32_t id)
+// Where the extra field of `length` bytes at `at` holds a block `id`: the
+// offset of the block's header, or npos. The block may run past the field.
+size_t FindExtraBlock(const Bytes &data, size_t at, size_t length, uint32_t id)
 {
     size_t end = at + length;
     while (at + SIZE_EXTRA_BLOCK_HEADER <= end) {
         if (Get16(data, at) == id)
-            return true;
+            return at;
         at += SIZE_EXTRA_BLOCK_HEADER + Get16(data, at + 2);
     }
-    return false;
+    return std::string::npos;
+}
+
+bool HasExtraBlock(const Bytes &data, size_t at, size_t length, uint32_t id)
+{
+    return FindExtraBlock(data, at, length, id) != std::string::npos;
 }
 
 void Append(Bytes &out, const Bytes &from, size_t begin, size_t end)
@@ -195,8 +210,63 @@ std::string UnsafeNameReason(const std::string &name)
     return "";
 }
 
+// The UTF-8 name that Info-ZIP's Unicode Path field in the central header
+// gives the entry: when the field is whole, of version 1, and its CRC is
+// that of the name the header holds now.
+std::optional<std::string> UnicodePathName(const Bytes &data, const Entry &entry)
+{
+    size_t extra = entry.central + SIZE_CENTRAL_HEADER + entry.name.size();
+    size_t extraEnd = extra + Get16(data, entry.central + CENTRAL_EXTRA_LENGTH);
+    size_t block = FindExtraBlock(data, extra, extraEnd - extra, EXTRA_UNICODE_PATH);
+    if (block == std::string::npos)
+        return std::nullopt;
+    size_t field = block + SIZE_EXTRA_BLOCK_HEADER;
+    size_t fieldEnd = field + Get16(data, block + 2);
+    if (fieldEnd < field + UNICODE_PATH_NAME || fieldEnd > extraEnd ||
+        data[field] != UNICODE_PATH_VERSION)
+        return std::nullopt;
+    uint32_t nameCrc = crc32(0, reinterpret_cast<const Bytef *>(entry.name.data()),
+                             entry.name.size());
+    if (Get32(data, field + UNICODE_PATH_CRC) != nameCrc)
+        return std::nullopt;
+    return std::string(data.begin() + field + UNICODE_PATH_NAME, data.begin() + fieldEnd);
+}
+
+// The entry's name in UTF-8, when it is written so (see the top of this
+// file), else nothing: the name stays as it is.
+std::optional<std::string> Utf8Name(const Bytes &data, const Entry &entry)
+{
+    if (std::optional<std::string> unicode = UnicodePathName(data, entry))
+        return unicode;
+    if (Get16(data, entry.central + CENTRAL_FLAGS) & FLAG_UTF8_NAME)
+        return entry.name;
+    bool beyondAscii = std::any_of(entry.name.begin(), entry.name.end(),
+                                   [](char c) { return (unsigned char)c >= 0x80; });
+    if (beyondAscii && IsUtf8(entry.name))
+        return entry.name;
+    return std::nullopt;
+}
+
+// Why the name `name` (ANSI bytes) can't arrive as it is written, or an
+// empty text. The extractor takes a name up to its first NUL and stops at
+// an empty one; Windows gives no file a name with a control character.
+// Neither kind of byte is ever part of a double-byte character.
+std::string UnusableNameReason(const std::string &name)
+{
+    if (name.empty())
+        return "has an empty name, which the extractor stops at";
+    if (name.find('\0') != std::string::npos)
+        return "has a name that holds a NUL byte, at which the extractor would end it";
+    if (std::any_of(name.begin(), name.end(),
+                    [](char c) { return (unsigned char)c < FIRST_CONTROL_FREE; }))
+        return "has a name that holds a control character, which Windows does not allow "
+               "in a file name";
+    return "";
+}
+
 // What the central header alone decides: ZIP64, the method, the encryption,
-// the name's length in the code page, a name that leads outside the folder.
+// the name in the code page, its length, a name that Windows can't take or
+// that leads outside the folder.
 void CheckCentralHeader(const Bytes &data, Entry &entry, const std::string &archive,
                         uint32_t codePage)
 {
@@ -221,12 +291,16 @@ void CheckCentralHeader(const Bytes &data, Entry &entry, const std::string &arch
     if (method != METHOD_STORED && method != METHOD_DEFLATED)
         throw BuildError(label + " is stored with method " + MethodLabel(method) +
                          "; the extractor reads only stored and deflated entries");
-    entry.convertName = codePage != 0 && (flags & FLAG_UTF8_NAME);
-    entry.newName = entry.convertName ? AnsiName(entry.name, codePage, archive) : entry.name;
+    std::optional<std::string> utf8 = codePage != 0 ? Utf8Name(data, entry) : std::nullopt;
+    entry.convertName = utf8.has_value();
+    entry.newName = utf8 ? AnsiName(*utf8, codePage, archive) : entry.name;
     if (entry.newName.size() > SIZE_MAX_ENTRY_NAME)
         throw BuildError(label + " has a name of " + std::to_string(entry.newName.size()) +
                          " bytes; the extractor takes names of at most " +
                          std::to_string(SIZE_MAX_ENTRY_NAME));
+    std::string unusable = UnusableNameReason(entry.newName);
+    if (!unusable.empty())
+        throw BuildError(label + " " + unusable);
     std::string unsafe = UnsafeNameReason(entry.newName);
     if (!unsafe.empty())
         throw BuildError(label + " could lead outside the unzip folder, and the extractor "
