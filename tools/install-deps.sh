@@ -5,7 +5,7 @@ set -eu
 
 PACKAGES="g++-mingw-w64-i686 wine wine32:i386 xvfb x11-utils imagemagick xdotool \
 cmake make g++ zlib1g-dev libz-mingw-w64-dev googletest python3 zip unzip p7zip-full clang \
-libclang-rt-14-dev procps fonts-ipafont-gothic"
+libclang-rt-14-dev procps fonts-ipafont-gothic fonts-wine"
 
 missing=""
 for p in $PACKAGES; do

@@ -47,7 +47,8 @@
 // Started as `uidriver.exe --box STYLE TEXT CAPTION` it shows one message box
 // instead and ends with the answer: a known program for the driver's tests.
 // `uidriver.exe --probe [DRIVE]` tells what a program would see of the
-// session: Windows version, code pages, a drive's type and label.
+// session: Windows version, code pages, a drive's type and label, the font
+// of the caption buttons.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -907,10 +908,31 @@ int ShowOwnBox()
     return MessageBoxW(NULL, args[3], args[4], style);
 }
 
+// The face that GDI gives a request for `face` in `charset`.
+std::wstring FontFaceFor(const wchar_t *face, BYTE charset)
+{
+    LOGFONTW request;
+    ZeroMemory(&request, sizeof request);
+    request.lfHeight = -13;
+    request.lfCharSet = charset;
+    lstrcpynW(request.lfFaceName, face, LF_FACESIZE);
+    HFONT font = CreateFontIndirectW(&request);
+    HDC screen = GetDC(NULL);
+    HGDIOBJ previous = SelectObject(screen, font);
+    wchar_t chosen[LF_FACESIZE] = {0};
+    GetTextFaceW(screen, LF_FACESIZE, chosen);
+    SelectObject(screen, previous);
+    ReleaseDC(NULL, screen);
+    DeleteObject(font);
+    return chosen;
+}
+
 // uidriver.exe --probe [DRIVE]: one line of JSON with what a program started
-// now would see of the session: GetVersion, the code pages, and the type and
-// volume label of a drive ("A:\\" when none is given). The tests check
-// their set-up of the session with it.
+// now would see of the session: GetVersion, the code pages, the type and
+// volume label of a drive ("A:\\" when none is given), and the face that a
+// request for Marlett gets, the symbol font in which Windows draws the
+// caption buttons (its "r" is the close box's cross). The tests check their
+// set-up of the session with it.
 int ProbeSession()
 {
     int count = 0;
@@ -928,6 +950,7 @@ int ProbeSession()
     answer.Number("drive_type", GetDriveTypeW(drive.c_str()));
     answer.Bool("label_read", labelRead != 0);
     answer.WideString("label", label);
+    answer.WideString("caption_button_font", FontFaceFor(L"Marlett", SYMBOL_CHARSET));
     WriteLine(GetStdHandle(STD_OUTPUT_HANDLE), answer.Finish());
     return 0;
 }

@@ -215,7 +215,7 @@ def change_disk(letter, folder, label=None):
 
 def probe_session(drive="A:", env=None):
     """What a program started now sees of the session: {version (GetVersion),
-    acp, oemcp, drive_type, label_read, label}. ENV: variables for that
+    acp, oemcp, drive_type, label_read, label, caption_button_font}. ENV: variables for that
     start, e.g. {"LC_ALL": "ja_JP.UTF-8"} for code page 932."""
     exe = os.path.join(WIN_BUILD, "uidriver.exe")
     result = run_wine([exe, "--probe", drive], env=env)

@@ -147,6 +147,10 @@ class SessionSetUpTest(unittest.TestCase):
         japanese = sfxdriver.probe_session(env={"LC_ALL": "ja_JP.UTF-8"})
         self.assertEqual((japanese["acp"], japanese["oemcp"]), (932, 932))
 
+    def test_caption_buttons_have_their_font(self):
+        # Without Marlett a caption's close box shows the letter "r".
+        self.assertEqual(sfxdriver.probe_session()["caption_button_font"], "Marlett")
+
     def test_removable_drive_and_label(self):
         disk1 = os.path.join(self.scratch, "disk1")
         disk2 = os.path.join(self.scratch, "disk2")
