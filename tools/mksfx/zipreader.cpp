@@ -37,9 +37,10 @@
 // What cannot be made right is refused with a line naming the entry: ZIP64
 // fields, methods other than stored and deflated, AES and strong
 // encryption, names over 200 bytes, names that the extractor would cut at a
-// NUL byte or that Windows can't give a file, a local header that disagrees with the
-// central directory on the name, the method or the encryption, a record that
-// does not end where the next one starts, a folder that holds data.
+// NUL byte or that Windows can't give a file, a local header that disagrees
+// with the central directory on the name, the method or the encryption, a
+// record that does not end where the next one starts, a folder that holds
+// data.
 #include <zlib.h>
 
 #include <algorithm>
@@ -100,6 +101,7 @@ enum : uint32_t {
     UNICODE_PATH_CRC = 1,       // behind the version byte
     UNICODE_PATH_NAME = 5,      // behind the version and the CRC of the header's name
     FIRST_CONTROL_FREE = 0x20,  // bytes below are control characters
+    FIRST_NON_ASCII = 0x80,
 };
 constexpr uint32_t SIG_ZIP64_LOCATOR = 0x07064B50;
 constexpr uint32_t ZIP64_MARK32 = 0xFFFFFFFF;
@@ -241,7 +243,7 @@ std::optional<std::string> Utf8Name(const Bytes &data, const Entry &entry)
     if (Get16(data, entry.central + CENTRAL_FLAGS) & FLAG_UTF8_NAME)
         return entry.name;
     bool beyondAscii = std::any_of(entry.name.begin(), entry.name.end(),
-                                   [](char c) { return (unsigned char)c >= 0x80; });
+                                   [](char c) { return (unsigned char)c >= FIRST_NON_ASCII; });
     if (beyondAscii && IsUtf8(entry.name))
         return entry.name;
     return std::nullopt;
