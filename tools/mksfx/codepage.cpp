@@ -64,11 +64,12 @@ size_t Separators(const std::string &name)
 
 std::string EntryLabel(const std::string &archive, const std::string &name)
 {
+    enum : unsigned char { FIRST_PRINTABLE = 0x20, DELETE = 0x7F };
     static const char HEX_DIGITS[] = "0123456789ABCDEF";
     std::string shown;
     for (char c : name) {
         unsigned char byte = c;
-        if (byte < 0x20 || byte == 0x7F) {
+        if (byte < FIRST_PRINTABLE || byte == DELETE) {
             shown += "\\x";
             shown += HEX_DIGITS[byte >> 4];
             shown += HEX_DIGITS[byte & 0xF];
