@@ -93,6 +93,17 @@ class Fixture(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.dir, name)
 
+    def tree(self, name, files):
+        top = self.path(name)
+        write_tree(top, files)
+        return top
+
+    def write_file(self, name, data):
+        path = self.path(name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
     def mksfx(self, *args):
         return subprocess.run([MKSFX, *args], capture_output=True, text=True)
 
@@ -522,17 +533,6 @@ class NameTest(Fixture):
     def entries(self, data):
         return walk_as_extractor(data, config_block(data)["ArchiveStart"])
 
-    def tree(self, name, files):
-        top = self.path(name)
-        write_tree(top, files)
-        return top
-
-    def write_zip(self, name, data):
-        path = self.path(name)
-        with open(path, "wb") as f:
-            f.write(data)
-        return path
-
     def test_utf8_names_in_the_code_page(self):
         name = "Größe.txt"
         folder = self.path("utf8")
@@ -565,7 +565,7 @@ class NameTest(Fixture):
             self.assertEqual([(i.flag_bits & FLAG_UTF8_NAME, 0x7075 in extra_ids(i.extra))
                               for i in z.infolist()], [(0, False), (0, False)])
         dos_name = "café.txt".encode("cp437")
-        unicode_paths = self.write_zip("unicode-path.zip", build_zip([
+        unicode_paths = self.write_file("unicode-path.zip", build_zip([
             Entry(dos_name, b"x", extra=unicode_path(dos_name, "café.txt")),
             # Renamed by a tool that left the field as it was: the header holds.
             Entry(dos_name[:-4] + b".bak", b"x", extra=unicode_path(dos_name, "x.txt")),
@@ -604,12 +604,6 @@ class EntryRefusalTest(Fixture):
             for entry, content in entries:
                 with z.open(entry, "w", **options) as f:
                     f.write(content)
-        return path
-
-    def raw_zip(self, name, entries):
-        path = self.path(name)
-        with open(path, "wb") as f:
-            f.write(build_zip(entries))
         return path
 
     def seven_zip(self, name, *options):
@@ -663,7 +657,8 @@ class EntryRefusalTest(Fixture):
         os.makedirs(control_folder)
         with open(os.path.join(control_folder, "two\nlines.txt"), "wb") as f:
             f.write(b"x")
-        raw = lambda name, entry: self.raw_zip(name, [Entry(entry, b"x")])  # noqa: E731
+        def raw(name, entry):
+            return self.write_file(name, build_zip([Entry(entry, b"x")]))
         nul = "mksfx: {}: entry \"%s\" has a name that holds a NUL byte, at which the extractor " \
               "would end it"
         control = "mksfx: {}: entry \"%s\" has a name that holds a control character, which " \

@@ -215,8 +215,9 @@ def change_disk(letter, folder, label=None):
 
 def probe_session(drive="A:", env=None):
     """What a program started now sees of the session: {version (GetVersion),
-    acp, oemcp, drive_type, label_read, label, caption_button_font}. ENV: variables for that
-    start, e.g. {"LC_ALL": "ja_JP.UTF-8"} for code page 932."""
+    acp, oemcp, drive_type, label_read, label, caption_button_font}. ENV:
+    variables for that start, e.g. {"LC_ALL": "ja_JP.UTF-8"} for code page
+    932."""
     exe = os.path.join(WIN_BUILD, "uidriver.exe")
     result = run_wine([exe, "--probe", drive], env=env)
     lines = result.stdout.decode("utf-8", errors="replace").strip().splitlines()
